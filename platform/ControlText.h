@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The text of a control as the template layer sees it: a static's text, an edit's contents, a
+// button's or a group box's caption. Mnemonic markers ("&S") stay in button captions, where
+// Qt draws them as underlines; statics show the plain text.
+namespace ControlText {
+
+QString get(const QWidget* control);
+void set(QWidget* control, const QString& text);
+
+// "&&" becomes "&" and a single "&" before a letter disappears.
+QString withoutMnemonics(const QString& caption);
+
+} // namespace ControlText
