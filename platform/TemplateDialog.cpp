@@ -176,7 +176,7 @@ void TemplateDialog::setControlText(int id, const QString& text) {
     ControlText::set(control(id), text);
 }
 
-void TemplateDialog::setClientTop(int pixels) {
-    m_client->move(0, pixels);
-    setFixedSize(clientPixelSize() + QSize(0, pixels));
+void TemplateDialog::setClientMargins(const QMargins& margins) {
+    m_client->move(margins.left(), margins.top());
+    setFixedSize(clientPixelSize().grownBy(margins));
 }

@@ -46,8 +46,9 @@ signals:
 
 protected:
     DataExchange& exchange() { return m_exchange; }
-    // Leaves `pixels` of room above the controls (for a caption drawn by the dialog itself).
-    void setClientTop(int pixels);
+    // Leaves room around the controls (for a frame and caption drawn by the dialog itself);
+    // the window grows by the margins.
+    void setClientMargins(const QMargins& margins);
 
 private:
     QWidget* createControl(const tpl::Control& control);
