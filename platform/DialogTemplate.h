@@ -42,6 +42,7 @@ enum Style : unsigned {
     Border = 1u << 9,      // edit with a border
     ReadOnly = 1u << 10,   // edit that can be selected and copied but not changed
     Multiline = 1u << 11,  // edit with several lines
+    AlignVCenter = 1u << 12, // static text centred vertically
 };
 
 struct Control {

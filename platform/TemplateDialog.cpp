@@ -90,7 +90,8 @@ QWidget* TemplateDialog::createControl(const tpl::Control& c) {
     switch (c.kind) {
     case tpl::Kind::Text: {
         auto* label = new QLabel(ControlText::withoutMnemonics(c.caption), m_client);
-        label->setAlignment(textAlignment(c.style) | Qt::AlignTop);
+        label->setAlignment(textAlignment(c.style) |
+                            ((c.style & tpl::AlignVCenter) ? Qt::AlignVCenter : Qt::AlignTop));
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
         if (c.style & tpl::Sunken)

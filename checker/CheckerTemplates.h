@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DialogTemplate.h"
+#include "PixieDlg.h"
+
+#include <QString>
+
+// The checker's resources: its window (template 102), its About box (template 100) with the
+// link table, and the text of the About menu item (string 101).
+const tpl::Dialog& checkerDialogTemplate();
+const tpl::Dialog& checkerAboutTemplate();
+
+inline constexpr unsigned kCheckerAboutLinkCount = 2;
+extern const LinkEntry kCheckerAboutLinks[kCheckerAboutLinkCount];
+
+QString aboutMenuText();
+
+// Control ids of template 102.
+namespace CheckerIds {
+inline constexpr int Score = 1001;
+inline constexpr int Password = 1002;
+inline constexpr int FirstLevel = 1006; // 1006 to 1010: levels 1 to 5
+inline constexpr int LevelCount = 5;
+inline constexpr int Exit = 1013;
+inline constexpr int Erased = 1014;
+} // namespace CheckerIds
