@@ -1,6 +1,7 @@
 #include "SinkingDialog.h"
 
 #include "ClassicCaption.h"
+#include "JokeTemplates.h"
 #include "RandomRange.h"
 #include "ScreenSize.h"
 #include "SinkwinMessage.h"
@@ -17,7 +18,16 @@ Qt::WindowFlags sinkingFlags() {
            Qt::WindowStaysOnTopHint;
 }
 
+const tpl::Dialog& jokeTemplate(int id) {
+    static const tpl::Dialog unknown;
+    const tpl::Dialog* found = findJokeTemplate(id);
+    return found ? *found : unknown;
+}
+
 } // namespace
+
+SinkingDialog::SinkingDialog(int templateId, QWidget* parent)
+    : SinkingDialog(jokeTemplate(templateId), parent) {}
 
 SinkingDialog::SinkingDialog(const tpl::Dialog& dialogTemplate, QWidget* parent)
     : TemplateDialog(dialogTemplate, parent, sinkingFlags()), m_caption(new ClassicCaption(this)) {
@@ -90,7 +100,9 @@ void SinkingDialog::OnErase() {
     Notify(1);
 }
 
-QRect SinkingDialog::GetWindowRect() const { return geometry(); }
+QRect SinkingDialog::GetWindowRect() const {
+    return geometry();
+}
 
 void SinkingDialog::MoveWindow(const QRect& rect) {
     if (rect.size() != size())

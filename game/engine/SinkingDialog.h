@@ -20,6 +20,8 @@ class SinkingDialog : public TemplateDialog {
     Q_OBJECT
 public:
     explicit SinkingDialog(const tpl::Dialog& dialogTemplate, QWidget* parent = nullptr);
+    // The joke template with this id; a dialog on an unknown id is empty and cannot be launched.
+    explicit SinkingDialog(int templateId, QWidget* parent = nullptr);
     ~SinkingDialog() override;
 
     // Binds the dialog to its owner, chooses speed and points, and readies the (hidden) window
