@@ -1,0 +1,183 @@
+#include "CMainFrame.h"
+
+#include "GameSession.h"
+#include "GameStrings.h"
+#include "ResultDialog.h"
+#include "SinkwinMessage.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+
+namespace {
+
+constexpr int kTickMilliseconds = 50;
+constexpr int kLivesPerGame = 5;
+constexpr int kIdleIcon = 1;
+
+} // namespace
+
+CMainFrame::CMainFrame(GameSession& session, QWidget* parent)
+    : QMainWindow(parent), m_session(session) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowTitle(GameStrings::kAppTitle);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kTickMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    setReport({});
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::setReport(Report report) {
+    m_report = report ? std::move(report) : Report(&ShowGameOverReport);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == SinkwinMessage::type()) {
+        const auto* message = static_cast<const SinkwinMessage*>(event);
+        OnDialogClosed(message->dialog(), message->points());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Closing the window is Exit; the window itself goes when the program ends.
+    event->ignore();
+    OnExit();
+}
+
+void CMainFrame::OnCommand(int id) {
+    switch (id) {
+    case menu::ID_GAME_START:
+        OnStart();
+        break;
+    case menu::ID_GAME_STOP:
+        OnStop();
+        break;
+    case menu::ID_APP_EXIT:
+        OnExit();
+        break;
+    case menu::ID_APP_ABOUT:
+        emit aboutRequested();
+        break;
+    default:
+        if (const int level = menu::levelOf(id))
+            OnLevel(level);
+        break;
+    }
+}
+
+CommandUI CMainFrame::OnUpdateCommand(int id) const {
+    // Start and the levels wait also for the report of the last game: a game started from
+    // inside the report would lose its counters when the report closes.
+    const bool idle = !m_session.IsRunning() && !m_bInReport;
+    if (id == menu::ID_GAME_START)
+        return {idle, false};
+    if (id == menu::ID_GAME_STOP)
+        return {m_session.IsRunning(), false};
+    if (const int level = menu::levelOf(id))
+        return {idle, level == m_nSelectedLevel};
+    return {true, false};
+}
+
+void CMainFrame::OnLevel(int level) {
+    if (m_session.IsRunning() || m_bInReport || level < 1 || level > 5)
+        return;
+    m_nSelectedLevel = level;
+    emit stateChanged();
+}
+
+void CMainFrame::OnStart() {
+    if (m_session.IsRunning() || m_bInReport)
+        return;
+    m_session.Start(this, SinkwinMessage::type(), m_nSelectedLevel);
+    m_nLives = kLivesPerGame;
+    m_nScore = 0;
+    m_nErased = 0;
+    UpdateTrayIcon();
+    m_timer.start();
+    emit stateChanged();
+}
+
+void CMainFrame::OnTimer() {
+    m_session.Tick();
+}
+
+void CMainFrame::OnDialogClosed(const void* dialog, int points) {
+    m_session.Remove(dialog);
+    if (points != 0) {
+        m_nScore += points;
+        m_nErased += 1;
+        return;
+    }
+    m_nLives -= 1;
+    if (m_nLives <= 0)
+        OnStop();
+    UpdateTrayIcon();
+}
+
+void CMainFrame::OnStop() {
+    if (!m_session.IsRunning())
+        return;
+    m_timer.stop();
+    m_session.End();
+    UpdateTrayIcon();
+
+    m_bInReport = true;
+    emit stateChanged();
+    m_report(m_session.GetLevel(), m_nScore, m_nErased);
+    m_bInReport = false;
+
+    resetCounters();
+    emit stateChanged();
+}
+
+void CMainFrame::OnExit() {
+    OnStop();
+    emit exitRequested();
+}
+
+void CMainFrame::resetCounters() {
+    m_nLives = kLivesPerGame;
+    m_nScore = 0;
+    m_nErased = 0;
+}
+
+void CMainFrame::UpdateTrayIcon() {
+    int index = 0;
+    if (!m_session.IsRunning())
+        index = kIdleIcon;
+    else if (m_nLives >= 1 && m_nLives <= kLivesPerGame)
+        index = kIdleIcon + 1 + (kLivesPerGame - m_nLives);
+    if (index != 0)
+        emit trayIconChosen(index);
+}
+
+void CMainFrame::ShowAsWindow(CommandActions& actions) {
+    if (menuBar()->actions().isEmpty())
+        actions.fill(menuBar(), menu::mainMenu());
+    if (!m_iconView) {
+        m_iconView = new QLabel(this);
+        m_iconView->setAlignment(Qt::AlignCenter);
+        m_iconView->setPixmap(windowIcon().pixmap(32, 32));
+        setCentralWidget(m_iconView);
+        statusBar()->setSizeGripEnabled(false);
+    }
+    constexpr int width = 200;
+    constexpr int height = 120;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    setGeometry(area.x() + area.width() / 2 - width / 2, area.y() + area.height() / 2 - height / 2,
+                width, height);
+    show();
+}
+
+void CMainFrame::SetIcon(const QIcon& icon) {
+    setWindowIcon(icon);
+    if (m_iconView)
+        m_iconView->setPixmap(icon.pixmap(32, 32));
+}

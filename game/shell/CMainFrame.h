@@ -1,0 +1,91 @@
+#pragma once
+
+#include "CommandActions.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+class GameSession;
+class QLabel;
+
+// The hub of the game. Normally never shown: the player reaches it through the icon's menu,
+// whose commands arrive here. It owns the game timer (50 ms, driving the session's Tick), the
+// selected level and the game counters, receives the dialogs' notifications (SinkwinMessage),
+// and performs the game operations: start game, dialog closed, stop game (which ends in the
+// game-over report) and Exit.
+//
+// Where the desktop has no notification area, the frame itself is shown: a small window with
+// the game's menu bar and the lives icon; closing it is Exit.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Shows the report and returns when the player has closed it.
+    using Report = std::function<void(int level, int score, int erased)>;
+
+    explicit CMainFrame(GameSession& session, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Replaces the game-over report (tests); an empty function restores the real one.
+    void setReport(Report report);
+
+    void OnStart();
+    void OnStop();
+    void OnLevel(int level);
+    void OnExit();
+    // A joke dialog is done: erased with its points, or fallen off the screen with 0.
+    void OnDialogClosed(const void* dialog, int points);
+    void OnTimer();
+    // Routes a menu command to its handler (About is the application's, not the frame's).
+    void OnCommand(int id);
+
+    // The command-UI rules: whether a command is enabled and checked right now.
+    CommandUI OnUpdateCommand(int id) const;
+
+    // Chooses the icon for the running state and the lives and announces it (trayIconChosen).
+    void UpdateTrayIcon();
+
+    // Shows the frame as the game's window (no notification area): centred, 200 x 120, with
+    // menu 128 built from `actions`.
+    void ShowAsWindow(CommandActions& actions);
+    // Shows `icon` as the window's icon and in its client area.
+    void SetIcon(const QIcon& icon);
+
+    int selectedLevel() const { return m_nSelectedLevel; }
+    int lives() const { return m_nLives; }
+    int score() const { return m_nScore; }
+    int erased() const { return m_nErased; }
+    bool isReportOpen() const { return m_bInReport; }
+    bool isTimerActive() const { return m_timer.isActive(); }
+    const QTimer& gameTimer() const { return m_timer; }
+    GameSession& session() const { return m_session; }
+
+signals:
+    // The icon of this index (1 to 6) should be shown.
+    void trayIconChosen(int index);
+    // Enabled or checked states of the commands may have changed.
+    void stateChanged();
+    // Exit: the program should end once control returns to the event loop.
+    void exitRequested();
+    // ID_APP_ABOUT arrived here; the application shows the About box.
+    void aboutRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void resetCounters();
+
+    GameSession& m_session;
+    QTimer m_timer;
+    Report m_report;
+    QLabel* m_iconView = nullptr;
+
+    int m_nSelectedLevel = 1;
+    int m_nLives = 0;
+    int m_nScore = 0;
+    int m_nErased = 0;
+    bool m_bInReport = false;
+};

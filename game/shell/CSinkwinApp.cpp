@@ -1,0 +1,97 @@
+#include "CSinkwinApp.h"
+
+#include "AboutTemplate.h"
+#include "CMainFrame.h"
+#include "GameStrings.h"
+#include "IconResources.h"
+
+#include <QMenu>
+
+CSinkwinApp::CSinkwinApp(std::span<const JokeKind> catalogue, QObject* parent)
+    : QObject(parent), m_session(catalogue) {}
+
+CSinkwinApp::~CSinkwinApp() {
+    // The tray icon and the menus go before the frame whose actions they show.
+    m_tray.reset();
+    m_trayMenu.reset();
+    m_frame.reset();
+}
+
+bool CSinkwinApp::InitInstance(Shell shell) {
+    m_frame = std::make_unique<CMainFrame>(m_session);
+    connect(m_frame.get(), &CMainFrame::trayIconChosen, this, &CSinkwinApp::SetTrayIcon);
+    connect(m_frame.get(), &CMainFrame::stateChanged, this, &CSinkwinApp::UpdateCommandUI);
+    connect(m_frame.get(), &CMainFrame::aboutRequested, this, &CSinkwinApp::OnAppAbout);
+    connect(m_frame.get(), &CMainFrame::exitRequested, this, &CSinkwinApp::exitRequested);
+    connect(&m_commands, &CommandActions::triggered, m_frame.get(), &CMainFrame::OnCommand);
+    connect(&m_commands, &CommandActions::aboutToShow, this, &CSinkwinApp::UpdateCommandUI);
+
+    for (std::size_t i = 1; i < kIconResources.size(); ++i)
+        m_icons[i] = IconResources::icon(kIconResources[i]);
+
+    m_trayMenu = std::make_unique<QMenu>();
+    m_commands.fill(m_trayMenu.get(), menu::trayMenu().popups.front());
+
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setToolTip(GameStrings::kTrayTip);
+    m_tray->setContextMenu(m_trayMenu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &CSinkwinApp::OnTrayActivated);
+
+    SetTrayIcon(1);
+    UpdateCommandUI();
+
+    if (shell == Shell::Automatic)
+        shell = QSystemTrayIcon::isSystemTrayAvailable() ? Shell::NotificationArea : Shell::Window;
+    m_bWindowShell = shell == Shell::Window;
+    if (m_bWindowShell)
+        m_frame->ShowAsWindow(m_commands);
+    else
+        m_tray->show();
+    return true;
+}
+
+int CSinkwinApp::ExitInstance() {
+    if (m_tray)
+        m_tray->hide();
+    if (m_frame)
+        m_frame->hide();
+    // Dialogs of a game still running when the event loop ended go with it.
+    m_session.End();
+    for (QIcon& icon : m_icons)
+        icon = QIcon();
+    return 0;
+}
+
+void CSinkwinApp::SetTrayIcon(int index) {
+    if (index < 1 || index >= static_cast<int>(m_icons.size()))
+        return;
+    m_nTrayIcon = index;
+    const QIcon& icon = m_icons[static_cast<std::size_t>(index)];
+    if (m_tray)
+        m_tray->setIcon(icon);
+    if (m_frame)
+        m_frame->SetIcon(icon);
+}
+
+void CSinkwinApp::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick)
+        OnAppAbout();
+}
+
+void CSinkwinApp::OnAppAbout() {
+    if (m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    CPixieDlg about(gameAboutTemplate(), kGameAboutLinks, kGameAboutLinkCount);
+    m_about = &about;
+    about.exec();
+}
+
+void CSinkwinApp::UpdateCommandUI() {
+    if (!m_frame)
+        return;
+    const CMainFrame& frame = *m_frame;
+    m_commands.update([&frame](int id) { return frame.OnUpdateCommand(id); });
+}

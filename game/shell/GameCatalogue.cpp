@@ -1,0 +1,5 @@
+#include "GameCatalogue.h"
+
+std::span<const JokeKind> GameCatalogue() {
+    return {};
+}

@@ -1,0 +1,351 @@
+#include "CMainFrame.h"
+#include "GameMenus.h"
+#include "GameSession.h"
+#include "PlainJokeKinds.h"
+#include "ScreenSize.h"
+#include "SinkingDialog.h"
+#include "SinkwinMessage.h"
+#include "TickClock.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// One real kind, so the frame deals with live dialogs of a real session.
+const JokeKind kKinds[] = {
+    {0, 1, CAllOkDialog::kTemplateId, "CAllOkDialog", &CAllOkDialog::create},
+};
+
+struct Shown {
+    int level, score, erased;
+};
+
+enum class State { Idle, Running, Report };
+
+} // namespace
+
+class CMainFrameTest : public QObject {
+    Q_OBJECT
+
+    std::uint32_t m_now = 0;
+    std::vector<Shown> m_reports;
+    std::function<void()> m_duringReport;
+
+    void installReport(CMainFrame& frame) {
+        frame.setReport([this](int level, int score, int erased) {
+            m_reports.push_back({level, score, erased});
+            if (m_duringReport)
+                m_duringReport();
+        });
+    }
+    // Lets one live dialog of the session end as the player or the screen would end it.
+    static void endOne(GameSession& session, bool erase) {
+        for (int i = 0; i < GameSession::kSlotCount; ++i) {
+            if (SinkingDialog* dlg = session.dialogAt(i); dlg && !dlg->hasNotified()) {
+                erase ? dlg->OnErase() : dlg->Notify(1);
+                return;
+            }
+        }
+        QFAIL("no live dialog");
+    }
+
+private slots:
+    void init() {
+        m_reports.clear();
+        m_duringReport = nullptr;
+        m_now = 0;
+        TickClock::setSource([this] { return m_now; });
+        ScreenSize::set(800, 600);
+        GameSession::resetRampAccumulator();
+    }
+    void cleanup() { TickClock::setSource({}); }
+
+    void startsIdleWithoutTimer() {
+        GameSession session;
+        CMainFrame frame(session);
+        QCOMPARE(frame.selectedLevel(), 1);
+        QCOMPARE(frame.lives(), 0);
+        QVERIFY(!frame.isTimerActive());
+        QVERIFY(!frame.isVisible());
+    }
+
+    void commandUI_data() {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("checked");
+        // Level 2 is selected in every row.
+        const struct {
+            const char* name;
+            State state;
+        } states[] = {
+            {"idle", State::Idle}, {"running", State::Running}, {"report", State::Report}};
+        for (const auto& s : states) {
+            const bool idle = s.state == State::Idle;
+            const auto row = [&](const char* what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(s.name, what)));
+            };
+            *row("start") << s.state << int(menu::ID_GAME_START) << idle << false;
+            *row("stop") << s.state << int(menu::ID_GAME_STOP) << (s.state == State::Running)
+                         << false;
+            *row("level 1") << s.state << int(menu::ID_LEVEL_1) << idle << false;
+            *row("level 2") << s.state << int(menu::ID_LEVEL_2) << idle << true;
+            *row("level 5") << s.state << int(menu::ID_LEVEL_5) << idle << false;
+            *row("about") << s.state << int(menu::ID_APP_ABOUT) << true << false;
+            *row("exit") << s.state << int(menu::ID_APP_EXIT) << true << false;
+        }
+    }
+    void commandUI() {
+        QFETCH(State, state);
+        QFETCH(int, command);
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        GameSession session;
+        CMainFrame frame(session);
+        installReport(frame);
+        frame.OnLevel(2);
+        CommandUI seen;
+        if (state == State::Idle) {
+            seen = frame.OnUpdateCommand(command);
+        } else if (state == State::Running) {
+            frame.OnStart();
+            seen = frame.OnUpdateCommand(command);
+        } else {
+            frame.OnStart();
+            m_duringReport = [&] { seen = frame.OnUpdateCommand(command); };
+            frame.OnStop();
+            QCOMPARE(m_reports.size(), std::size_t(1));
+        }
+        QCOMPARE(seen.enabled, enabled);
+        QCOMPARE(seen.checked, checked);
+    }
+
+    void levelChosenStartsTheGame() {
+        GameSession session;
+        CMainFrame frame(session);
+        QSignalSpy changed(&frame, &CMainFrame::stateChanged);
+        frame.OnCommand(menu::ID_LEVEL_5);
+        QCOMPARE(frame.selectedLevel(), 5);
+        QCOMPARE(changed.count(), 1);
+        frame.OnCommand(menu::ID_GAME_START);
+        QVERIFY(session.IsRunning());
+        QCOMPARE(session.GetLevel(), 5);
+        QCOMPARE(session.GetDifficulty(), 5);
+        // The level of a running game cannot change; the choice stays.
+        frame.OnCommand(menu::ID_LEVEL_2);
+        QCOMPARE(frame.selectedLevel(), 5);
+        QCOMPARE(session.GetLevel(), 5);
+    }
+
+    void startRunsThePreciseTimer() {
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
+        frame.OnStart();
+        QCOMPARE(frame.lives(), 5);
+        QCOMPARE(frame.score(), 0);
+        QCOMPARE(frame.erased(), 0);
+        QCOMPARE(icons.count(), 1);
+        QCOMPARE(icons.last().at(0).toInt(), 2);
+        QVERIFY(frame.isTimerActive());
+        QCOMPARE(frame.gameTimer().interval(), 50);
+        QCOMPARE(frame.gameTimer().timerType(), Qt::PreciseTimer);
+    }
+
+    // Each row: the start level, then what happens to the live dialogs in turn: erased (true)
+    // or fallen (false). Afterwards: the counters, the last icon and the report, if any.
+    void dialogClosed_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QList<bool>>("events");
+        QTest::addColumn<int>("lives");
+        QTest::addColumn<int>("erased");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("reported");
+
+        QTest::newRow("erased adds points, costs no life")
+            << 1 << QList<bool>{true} << 5 << 1 << 2 << false;
+        QTest::newRow("fallen at 5 lives") << 1 << QList<bool>{false} << 4 << 0 << 3 << false;
+        QTest::newRow("fallen at 3 lives")
+            << 2 << QList<bool>{false, false, false} << 2 << 0 << 5 << false;
+        QTest::newRow("fallen at 2 lives")
+            << 3 << QList<bool>{true, false, false, true, false, false} << 1 << 2 << 6 << false;
+        QTest::newRow("fallen at the last life")
+            << 4 << QList<bool>{false, true, false, true, true, false, false, false} << 5 << 0 << 1
+            << true;
+        QTest::newRow("nothing but falls")
+            << 5 << QList<bool>{false, false, false, false, false} << 5 << 0 << 1 << true;
+    }
+    void dialogClosed() {
+        QFETCH(int, level);
+        QFETCH(QList<bool>, events);
+        QFETCH(int, lives);
+        QFETCH(int, erased);
+        QFETCH(int, icon);
+        QFETCH(bool, reported);
+
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        installReport(frame);
+        QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
+        frame.OnLevel(level);
+        frame.OnStart();
+
+        int points = 0;
+        int erasedSoFar = 0;
+        for (bool erase : events) {
+            SinkingDialog* dlg = session.Spawn(kKinds[0]);
+            QVERIFY(dlg);
+            QCOMPARE(session.liveCount(), 1);
+            if (erase) {
+                points += dlg->points();
+                erasedSoFar += 1;
+            }
+            endOne(session, erase);
+            QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+            // The frame has had the session remove the dialog.
+            QCOMPARE(session.liveCount(), 0);
+        }
+
+        QCOMPARE(frame.lives(), lives);
+        QCOMPARE(icons.last().at(0).toInt(), icon);
+        QCOMPARE(frame.isTimerActive(), !reported);
+        QCOMPARE(session.IsRunning(), !reported);
+        if (reported) {
+            QCOMPARE(m_reports.size(), std::size_t(1));
+            QCOMPARE(m_reports[0].level, level);
+            QCOMPARE(m_reports[0].score, points);
+            QCOMPARE(m_reports[0].erased, erasedSoFar);
+            QCOMPARE(frame.score(), 0);
+            QCOMPARE(frame.erased(), 0);
+        } else {
+            QVERIFY(m_reports.empty());
+            QCOMPARE(frame.score(), points);
+            QCOMPARE(frame.erased(), erased);
+        }
+    }
+
+    void reportShowsStartLevelAfterRise() {
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        installReport(frame);
+        frame.OnLevel(3);
+        frame.OnStart();
+        for (int i = 0; i < 601; ++i) {
+            m_now += 50;
+            frame.OnTimer();
+            QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+        }
+        QCOMPARE(session.GetDifficulty(), 4);
+        // The icon shows the lives left during the report... and the idle icon once it is up.
+        QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
+        int iconDuringReport = 0;
+        m_duringReport = [&] { iconDuringReport = icons.last().at(0).toInt(); };
+        frame.OnStop();
+        QCOMPARE(iconDuringReport, 1);
+        QCOMPARE(m_reports.size(), std::size_t(1));
+        QCOMPARE(m_reports[0].level, 3);
+        QCOMPARE(session.liveCount(), 0);
+    }
+
+    void stopWhileIdleDoesNothing() {
+        GameSession session;
+        CMainFrame frame(session);
+        installReport(frame);
+        QSignalSpy changed(&frame, &CMainFrame::stateChanged);
+        QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
+        frame.OnCommand(menu::ID_GAME_STOP);
+        QVERIFY(m_reports.empty());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(icons.count(), 0);
+        QCOMPARE(frame.lives(), 0);
+    }
+
+    void exitWhileIdleEndsAtOnce() {
+        GameSession session;
+        CMainFrame frame(session);
+        installReport(frame);
+        QSignalSpy exit(&frame, &CMainFrame::exitRequested);
+        frame.OnCommand(menu::ID_APP_EXIT);
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(m_reports.empty());
+    }
+
+    void exitWhileRunningShowsTheReportFirst() {
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        installReport(frame);
+        QSignalSpy exit(&frame, &CMainFrame::exitRequested);
+        frame.OnLevel(2);
+        frame.OnStart();
+        SinkingDialog* dlg = session.Spawn(kKinds[0]);
+        const int points = dlg->points();
+        dlg->OnErase();
+        session.Spawn(kKinds[0]);
+        QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+        int exitsDuringReport = -1;
+        m_duringReport = [&] { exitsDuringReport = int(exit.count()); };
+        frame.OnCommand(menu::ID_APP_EXIT);
+        QCOMPARE(exitsDuringReport, 0);
+        QCOMPARE(exit.count(), 1);
+        QCOMPARE(m_reports.size(), std::size_t(1));
+        QCOMPARE(m_reports[0].level, 2);
+        QCOMPARE(m_reports[0].score, points);
+        QCOMPARE(m_reports[0].erased, 1);
+        QVERIFY(!session.IsRunning());
+        QCOMPARE(session.liveCount(), 0);
+        QVERIFY(!frame.isTimerActive());
+    }
+
+    // What the player can still reach while the report is open: nothing that starts a game or
+    // changes the level takes effect, Exit is honoured once, and the finished game's counters
+    // are reset only after the report.
+    void commandsDuringTheReport() {
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        installReport(frame);
+        QSignalSpy exit(&frame, &CMainFrame::exitRequested);
+        frame.OnStart();
+        SinkingDialog* dlg = session.Spawn(kKinds[0]);
+        const int points = dlg->points();
+        dlg->OnErase();
+        QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+        int scoreInReport = -1;
+        m_duringReport = [&] {
+            frame.OnCommand(menu::ID_GAME_START);
+            frame.OnCommand(menu::ID_LEVEL_4);
+            frame.OnCommand(menu::ID_GAME_STOP);
+            frame.OnCommand(menu::ID_APP_EXIT);
+            scoreInReport = frame.score();
+        };
+        frame.OnStop();
+        QCOMPARE(m_reports.size(), std::size_t(1));
+        QCOMPARE(scoreInReport, points);
+        QVERIFY(!session.IsRunning());
+        QVERIFY(!frame.isTimerActive());
+        QCOMPARE(frame.selectedLevel(), 1);
+        QCOMPARE(exit.count(), 1);
+        QCOMPARE(frame.lives(), 5);
+        QCOMPARE(frame.score(), 0);
+        QVERIFY(!frame.isReportOpen());
+        // After the report a new game starts normally.
+        frame.OnStart();
+        QVERIFY(session.IsRunning());
+        QCOMPARE(frame.lives(), 5);
+    }
+
+    void closingTheWindowIsExit() {
+        GameSession session;
+        CMainFrame frame(session);
+        installReport(frame);
+        QSignalSpy exit(&frame, &CMainFrame::exitRequested);
+        frame.show();
+        QVERIFY(!frame.close());
+        QCOMPARE(exit.count(), 1);
+    }
+};
+
+QTEST_MAIN(CMainFrameTest)
+#include "CMainFrameTest.moc"

@@ -1,0 +1,218 @@
+#include "CSinkwinApp.h"
+#include "CMainFrame.h"
+#include "GameMenus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The entries of a menu, one line each: submenus indented, separators as "-", and the check
+// mark of checkable items as "[x]" or "[ ]".
+QStringList layout(const QMenu* menu, const QString& indent = {}) {
+    QStringList lines;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines << indent + QLatin1Char('-');
+            continue;
+        }
+        QString line = indent + action->text();
+        if (action->isCheckable())
+            line += action->isChecked() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
+        if (!action->isEnabled())
+            line += QStringLiteral(" (disabled)");
+        lines << line;
+        if (action->menu())
+            lines << layout(action->menu(), indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+
+void noReport(int, int, int) {}
+
+} // namespace
+
+class CSinkwinAppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void trayMenuFollowsTheGame() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        app.mainFrame()->setReport(&noReport);
+        QCOMPARE(app.trayIcon()->toolTip(), QStringLiteral("シンクウィン (@o@)"));
+        QCOMPARE(app.trayIcon()->contextMenu(), app.trayMenu());
+        QVERIFY(!app.isWindowShell());
+        QVERIFY(!app.mainFrame()->isVisible());
+
+        QCOMPARE(layout(app.trayMenu()), QStringList({
+                                             "スタート(&S)",
+                                             "ストップ(&T) (disabled)",
+                                             "レベル(&L)",
+                                             "  めちゃかんたん [x]",
+                                             "  かんたん [ ]",
+                                             "  ふつう [ ]",
+                                             "  むずい [ ]",
+                                             "  超人 [ ]",
+                                             "-",
+                                             "バージョン情報(&A)...",
+                                             "終了(&X)",
+                                         }));
+
+        app.commands().action(menu::ID_LEVEL_5)->trigger();
+        app.commands().action(menu::ID_GAME_START)->trigger();
+        QVERIFY(app.session().IsRunning());
+        QCOMPARE(app.session().GetLevel(), 5);
+        QCOMPARE(app.trayIconIndex(), 2);
+        QCOMPARE(app.trayIcon()->icon().cacheKey(), app.iconAt(2).cacheKey());
+        QCOMPARE(layout(app.trayMenu()), QStringList({
+                                             "スタート(&S) (disabled)",
+                                             "ストップ(&T)",
+                                             "レベル(&L)",
+                                             "  めちゃかんたん [ ] (disabled)",
+                                             "  かんたん [ ] (disabled)",
+                                             "  ふつう [ ] (disabled)",
+                                             "  むずい [ ] (disabled)",
+                                             "  超人 [x] (disabled)",
+                                             "-",
+                                             "バージョン情報(&A)...",
+                                             "終了(&X)",
+                                         }));
+
+        app.commands().action(menu::ID_GAME_STOP)->trigger();
+        QVERIFY(!app.session().IsRunning());
+        QCOMPARE(app.trayIconIndex(), 1);
+        QVERIFY(app.commands().action(menu::ID_GAME_START)->isEnabled());
+        QVERIFY(app.commands().action(menu::ID_LEVEL_5)->isChecked());
+        app.ExitInstance();
+        QVERIFY(!app.trayIcon()->isVisible());
+    }
+
+    // A menu action toggles its own check mark when chosen; the menu must still show the
+    // frame's state the next time it opens.
+    void menuOpeningRefreshesTheState() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        QAction* level1 = app.commands().action(menu::ID_LEVEL_1);
+        level1->setChecked(false);
+        app.commands().action(menu::ID_GAME_STOP)->setEnabled(true);
+        emit app.trayMenu()->aboutToShow();
+        QVERIFY(level1->isChecked());
+        QVERIFY(!app.commands().action(menu::ID_GAME_STOP)->isEnabled());
+    }
+
+    void setTrayIcon_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("0") << 0 << 3;
+        QTest::newRow("7") << 7 << 3;
+        QTest::newRow("-1") << -1 << 3;
+        QTest::newRow("1 program icon") << 1 << 1;
+        QTest::newRow("2") << 2 << 2;
+        QTest::newRow("6 heart x1") << 6 << 6;
+    }
+    void setTrayIcon() {
+        QFETCH(int, index);
+        QFETCH(int, shown);
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        app.SetTrayIcon(3);
+        app.SetTrayIcon(index);
+        QCOMPARE(app.trayIconIndex(), shown);
+        QCOMPARE(app.trayIcon()->icon().cacheKey(), app.iconAt(shown).cacheKey());
+        QCOMPARE(app.mainFrame()->windowIcon().cacheKey(), app.iconAt(shown).cacheKey());
+    }
+
+    void iconsAreTheResources() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        // 5 lives -> 164, 4 -> 165, 3 -> 166, 2 -> 168, 1 -> 167: each index a different picture.
+        QSet<QString> pictures;
+        for (int i = 1; i <= 6; ++i) {
+            const QImage image = app.iconAt(i).pixmap(16, 16).toImage();
+            QVERIFY2(!image.isNull(), qPrintable(QString::number(i)));
+            pictures << QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes())
+                    .toBase64());
+        }
+        QCOMPARE(pictures.size(), 6);
+    }
+
+    void doubleClickOpensOneAboutBox() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        QString title;
+        int aboutBoxes = 0;
+        QTimer::singleShot(0, this, [&] {
+            // A second double-click while the box is open raises it instead of stacking another.
+            emit app.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                aboutBoxes += w->isVisible() && w == app.aboutBox();
+            title = app.aboutBox()->windowTitle();
+            app.aboutBox()->reject();
+        });
+        emit app.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        QCOMPARE(title, QStringLiteral("バージョン情報"));
+        QCOMPARE(aboutBoxes, 1);
+        QVERIFY(!app.aboutBox());
+
+        // A single click, a middle click or the context request opens nothing.
+        for (auto reason :
+             {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
+            emit app.trayIcon()->activated(reason);
+            QVERIFY(!app.aboutBox());
+        }
+    }
+
+    void windowShellWithoutNotificationArea() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::Window));
+        app.mainFrame()->setReport(&noReport);
+        CMainFrame* frame = app.mainFrame();
+        QVERIFY(app.isWindowShell());
+        QVERIFY(frame->isVisible());
+        QVERIFY(!app.trayIcon()->isVisible());
+        QCOMPARE(frame->size(), QSize(200, 120));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(frame->geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(frame->geometry().center().y() - area.center().y()) <= 1);
+
+        QStringList bar;
+        for (QAction* popup : frame->menuBar()->actions())
+            bar << popup->text() << layout(popup->menu(), QStringLiteral("  "));
+        QCOMPARE(bar, QStringList({
+                          "ゲーム(&F)",
+                          "  スタート(&S)",
+                          "  ストップ(&T) (disabled)",
+                          "  レベル(&L)",
+                          "    めちゃかんたん [x]",
+                          "    かんたん [ ]",
+                          "    ふつう [ ]",
+                          "    むずい [ ]",
+                          "    超人 [ ]",
+                          "  -",
+                          "  終了(&X)",
+                          "ヘルプ(&H)",
+                          "  バージョン情報(&A)...",
+                      }));
+
+        QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(1).cacheKey());
+        app.commands().action(menu::ID_GAME_START)->trigger();
+        QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(2).cacheKey());
+
+        QSignalSpy exit(&app, &CSinkwinApp::exitRequested);
+        QVERIFY(!frame->close());
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(!app.session().IsRunning());
+    }
+};
+
+QTEST_MAIN(CSinkwinAppTest)
+#include "CSinkwinAppTest.moc"
