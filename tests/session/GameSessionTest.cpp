@@ -1,0 +1,397 @@
+#include "GameSession.h"
+#include "FakeKinds.h"
+#include "RandomRange.h"
+#include "ScreenSize.h"
+#include "TickClock.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QtTest>
+
+#include <deque>
+#include <random>
+#include <set>
+
+namespace {
+
+std::uint32_t g_now = 0;
+
+// The random source: queued values first, then the fallback.
+std::deque<int> g_queued;
+std::function<int()> g_fallback;
+
+int draw() {
+    if (!g_queued.empty()) {
+        const int v = g_queued.front();
+        g_queued.pop_front();
+        return v;
+    }
+    return g_fallback ? g_fallback() : 0;
+}
+
+// A draw that never gives 0 for the spawn chance of any bound the game uses (all bounds at a
+// tick of 50 ms are below 148, and 32767 is a multiple of none of bound + 1 for them).
+constexpr int kNoSpawn = 32767;
+
+} // namespace
+
+class GameSessionTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Advances the clock by `ms` and ticks.
+    void tick(GameSession& session, std::uint32_t ms = 50) {
+        g_now += ms;
+        session.Tick();
+    }
+    static std::set<int> emptySlots(const GameSession& session) {
+        std::set<int> empty;
+        for (int i = 0; i < GameSession::kSlotCount; ++i)
+            if (!session.dialogAt(i))
+                empty.insert(i);
+        return empty;
+    }
+
+private slots:
+    void initTestCase() { quietOffscreenRaise(); }
+    void init() {
+        ScreenSize::set(800, 600);
+        g_now = 1000;
+        TickClock::setSource([] { return g_now; });
+        g_queued.clear();
+        g_fallback = [] { return kNoSpawn; };
+        Random::setSource([](unsigned) {}, draw);
+        GameSession::resetRampAccumulator();
+        QLoggingCategory::setFilterRules(QString());
+    }
+    void cleanup() {
+        QCOMPARE(FakeJokeDialog::alive(), 0);
+        TickClock::setSource({});
+        Random::setSource({}, {});
+    }
+
+    void constructedIdle() {
+        GameSession session(fakeCatalogue());
+        QVERIFY(!session.IsRunning());
+        QCOMPARE(session.GetLevel(), 1);
+        QCOMPARE(session.GetDifficulty(), 1);
+        QCOMPARE(session.liveCount(), 0);
+    }
+
+    // The difficulty rises on the 601st tick of 50 ms (600 make exactly 30000, which is not
+    // enough) and every 601 ticks after, up to level + 4; at the cap the accumulator still
+    // empties every 601 ticks. The clock wraps in the middle of the first stretch.
+    void rampRisesEvery601Ticks_data() {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 1 stops at 5") << 1;
+        QTest::newRow("level 3 stops at 7") << 3;
+        QTest::newRow("level 5 stops at 9") << 5;
+    }
+    void rampRisesEvery601Ticks() {
+        QFETCH(int, level);
+        QVERIFY(!lcSession().isDebugEnabled()); // the trace is silent unless asked for
+        QLoggingCategory::setFilterRules(QStringLiteral("sinkwin.session.debug=true"));
+        for (int d = level + 1; d <= level + 4; ++d)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Level: %1").arg(d)));
+
+        g_now = 0xffffffffu - 50u * 300u + 1u; // wraps on the 300th tick
+        GameSession session;                   // no kinds: the spawn chance spawns nothing
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), level);
+        QVERIFY(session.IsRunning());
+
+        std::vector<int> rises;
+        for (int n = 1; n <= 601 * 7; ++n) {
+            const int before = session.GetDifficulty();
+            tick(session);
+            if (session.GetDifficulty() != before) {
+                QCOMPARE(session.GetDifficulty(), before + 1);
+                rises.push_back(n);
+            }
+            if (n % 601 == 0)
+                QCOMPARE(GameSession::rampAccumulator(), 0);
+            else
+                QCOMPARE(GameSession::rampAccumulator(), 50 * (n % 601));
+        }
+        QCOMPARE(rises, (std::vector<int>{601, 1202, 1803, 2404}));
+        QCOMPARE(session.GetDifficulty(), level + 4);
+        QCOMPARE(session.GetLevel(), level);
+    }
+
+    // Start leaves the accumulator alone: time from a stopped game counts toward the next rise.
+    void leftoverTimeShortensNextFirstRise() {
+        GameSession session;
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), 2);
+        for (int n = 0; n < 300; ++n)
+            tick(session);
+        session.End();
+        QCOMPARE(GameSession::rampAccumulator(), 15000);
+
+        g_now += 5000; // idle time between games does not count
+        session.Start(&owner, SinkwinMessage::type(), 2);
+        QCOMPARE(session.GetDifficulty(), 2);
+        QCOMPARE(GameSession::rampAccumulator(), 15000);
+        for (int n = 0; n < 300; ++n)
+            tick(session);
+        QCOMPARE(session.GetDifficulty(), 2);
+        tick(session);
+        QCOMPARE(session.GetDifficulty(), 3);
+    }
+
+    void spawnBound_data() {
+        QTest::addColumn<int>("difficulty");
+        QTest::addColumn<int>("at50");
+        QTest::addColumn<int>("at0");
+        QTest::newRow("1") << 1 << 147 << 7500;
+        QTest::newRow("2") << 2 << 117 << 6000;
+        QTest::newRow("3") << 3 << 117 << 6000;
+        QTest::newRow("4") << 4 << 88 << 4500;
+        QTest::newRow("5") << 5 << 88 << 4500;
+        QTest::newRow("6") << 6 << 58 << 3000;
+        QTest::newRow("7") << 7 << 58 << 3000;
+        QTest::newRow("8") << 8 << 29 << 1500;
+        QTest::newRow("9") << 9 << 29 << 1500;
+    }
+    void spawnBound() {
+        QFETCH(int, difficulty);
+        QFETCH(int, at50);
+        QFETCH(int, at0);
+        QCOMPARE(GameSession::SpawnBound(difficulty, 50), at50);
+        QCOMPARE(GameSession::SpawnBound(difficulty, 0), at0);
+        // The longest tick a 32-bit clock can measure divides by 2^32, not by zero.
+        QCOMPARE(GameSession::SpawnBound(difficulty, 0xffffffffu), 0);
+    }
+
+    // The spawn draw is RandomRange(0, bound) with the difficulty as it stands after the ramp:
+    // on the tick that raises level 1 to difficulty 2 the bound is 117, not 147.
+    void tickDrawsAgainstDifficultyAfterRamp_data() {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<bool>("spawns");
+        QTest::newRow("difficulty 1, draw 148") << 600 << 148 << true;
+        QTest::newRow("difficulty 1, draw 147") << 600 << 147 << false;
+        QTest::newRow("rising tick, draw 118") << 601 << 118 << true;
+        QTest::newRow("rising tick, draw 117") << 601 << 117 << false;
+    }
+    void tickDrawsAgainstDifficultyAfterRamp() {
+        QFETCH(int, ticks);
+        QFETCH(int, drawn);
+        QFETCH(bool, spawns);
+        GameSession session;
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), 1);
+        for (int n = 1; n < ticks; ++n)
+            tick(session);
+        session.setCatalogue(fakeCatalogue());
+        g_queued = {drawn};
+        tick(session);
+        QCOMPARE(session.liveCount(), spawns ? 1 : 0);
+        session.End();
+    }
+
+    // Difficulty 1 to 3 spawns only category 0, 4 to 6 also category 1, and only from 7 on the
+    // challenge; every kind of a category can appear.
+    void categoriesByDifficulty_data() {
+        QTest::addColumn<int>("difficulty");
+        QTest::addColumn<std::set<int>>("categories");
+        for (int d = 1; d <= 9; ++d)
+            QTest::addRow("difficulty %d", d) << d
+                                              << (d < 4   ? std::set<int>{0}
+                                                  : d < 7 ? std::set<int>{0, 1}
+                                                          : std::set<int>{0, 1, 2});
+    }
+    void categoriesByDifficulty() {
+        QFETCH(int, difficulty);
+        QFETCH(std::set<int>, categories);
+        std::mt19937 engine(difficulty);
+        g_fallback = [&engine] { return static_cast<int>(engine() % 32768u); };
+        GameSession session(fakeCatalogue());
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), difficulty);
+
+        std::set<int> seen;
+        std::set<int> kinds;
+        for (int n = 0; n < 400; ++n) {
+            session.SpawnRandom();
+            QCOMPARE(session.liveCount(), 1);
+            const int id = session.dialogAt(0)->dialogTemplate().id;
+            seen.insert(categoryOfTemplate(id));
+            kinds.insert(id);
+            QCOMPARE(session.dialogAt(0)->points() / session.dialogAt(0)->speed(),
+                     difficulty * 100);
+            QVERIFY(session.Remove(session.dialogAt(0)));
+        }
+        QCOMPARE(seen, categories);
+        const int expectedKinds =
+            17 + (categories.count(1) ? 12 : 0) + (categories.count(2) ? 1 : 0);
+        QCOMPARE(int(kinds.size()), expectedKinds);
+    }
+
+    // Slots fill lowest first and are never compacted.
+    void registerTakesLowestFreeSlot() {
+        GameSession session(fakeCatalogue());
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), 1);
+        const JokeKind& kind = fakeCatalogue()[0];
+        std::vector<SinkingDialog*> spawned;
+        for (int n = 0; n < 5; ++n)
+            spawned.push_back(session.Spawn(kind));
+        for (int n = 0; n < 5; ++n)
+            QCOMPARE(session.dialogAt(n), spawned[n]);
+        QVERIFY(spawned[4]->isVisible());
+
+        QVERIFY(session.Remove(spawned[3]));
+        QVERIFY(session.Remove(spawned[1]));
+        QCOMPARE(session.dialogAt(4), spawned[4]);
+        QCOMPARE(emptySlots(session).size(), std::size_t(97));
+        SinkingDialog* a = session.Spawn(kind);
+        SinkingDialog* b = session.Spawn(kind);
+        SinkingDialog* c = session.Spawn(kind);
+        QCOMPARE(session.dialogAt(1), a);
+        QCOMPARE(session.dialogAt(3), b);
+        QCOMPARE(session.dialogAt(5), c);
+        QVERIFY(session.Register(c)); // already held: keeps its one slot
+        QCOMPARE(session.liveCount(), 6);
+        QVERIFY(!session.Register(nullptr));
+        session.End();
+    }
+
+    // A dialog whose window cannot be made is deleted at once and takes no slot.
+    void launchFailureLeavesNoTrace() {
+        GameSession session(fakeCatalogue());
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), 1);
+        const int windows = QApplication::topLevelWidgets().size();
+        QCOMPARE(session.Spawn(brokenKind()), nullptr);
+        QCOMPARE(FakeJokeDialog::alive(), 0);
+        QCOMPARE(session.liveCount(), 0);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        SinkingDialog* next = session.Spawn(fakeCatalogue()[0]);
+        QVERIFY(next);
+        QCOMPARE(session.dialogAt(0), next);
+        session.End();
+    }
+
+    // With every slot taken, a further spawn makes and drops its dialog: the slots, the windows
+    // and the owner's queue are as before.
+    void fullTableSpawnLeavesNoTrace() {
+        GameSession session(fakeCatalogue());
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), 9);
+        std::mt19937 engine(9);
+        g_fallback = [&engine] { return static_cast<int>(engine() % 32768u); };
+        std::array<SinkingDialog*, GameSession::kSlotCount> before{};
+        for (int n = 0; n < GameSession::kSlotCount; ++n) {
+            session.SpawnRandom();
+            QCOMPARE(session.liveCount(), n + 1);
+            before[n] = session.dialogAt(n);
+        }
+        const int windows = QApplication::topLevelWidgets().size();
+        for (int n = 0; n < 20; ++n) {
+            session.SpawnRandom();
+            QVERIFY(session.Spawn(fakeCatalogue()[n % 30]) == nullptr);
+        }
+        for (int n = 0; n < GameSession::kSlotCount; ++n)
+            QCOMPARE(session.dialogAt(n), before[n]);
+        QCOMPARE(FakeJokeDialog::alive(), GameSession::kSlotCount);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCoreApplication::sendPostedEvents(&owner);
+        QVERIFY(owner.notes.empty());
+        session.End();
+    }
+
+    // Remove goes by identity: a pointer no slot holds is never touched (ASan would see it).
+    void removeOfUnheldPointerIsHarmless() {
+        GameSession session(fakeCatalogue());
+        FakeOwner owner;
+        session.Start(&owner, SinkwinMessage::type(), 1);
+        SinkingDialog* removed = session.Spawn(fakeCatalogue()[0]);
+        SinkingDialog* kept = session.Spawn(fakeCatalogue()[1]);
+        QVERIFY(session.Remove(removed));
+        QVERIFY(!session.Remove(removed));
+        int local = 0;
+        QVERIFY(!session.Remove(&local));
+        QVERIFY(!session.Remove(nullptr));
+        QCOMPARE(session.dialogAt(1), kept);
+        session.End();
+        QVERIFY(!session.Remove(kept));
+        QCOMPARE(session.liveCount(), 0);
+    }
+
+    // A tick moves every live dialog by speed per full 50 ms; one spawned in the tick stays put.
+    // Dialogs that fall off in the same tick notify in slot order, not in order of creation.
+    void tickFallsInSlotOrder() {
+        GameSession session(fakeCatalogue());
+        FakeOwner owner(&session);
+        session.Start(&owner, SinkwinMessage::type(), 1);
+        const JokeKind& kind = fakeCatalogue()[0];
+        SinkingDialog* a = session.Spawn(kind);
+        SinkingDialog* b = session.Spawn(kind);
+        SinkingDialog* c = session.Spawn(kind);
+        session.Remove(a);
+        SinkingDialog* d = session.Spawn(kind); // slot 0, made last
+        QCOMPARE(session.dialogAt(0), d);
+
+        const QRect start = b->GetWindowRect();
+        QCOMPARE(start.top(), -start.height());
+        g_queued = {0, 0}; // the spawn chance hits, and kind 1 of category 0 is drawn
+        tick(session, 149);
+        QCOMPARE(b->GetWindowRect().top(), start.top() + 2 * b->speed());
+        QCOMPARE(b->GetWindowRect().left(), start.left());
+        QCOMPARE(session.liveCount(), 4);
+        SinkingDialog* fresh = session.dialogAt(3);
+        QCOMPARE(fresh->GetWindowRect().top(), -fresh->GetWindowRect().height());
+
+        for (SinkingDialog* dlg : {b, c, d})
+            dlg->MoveWindow(
+                dlg->GetWindowRect().translated(0, 600 + 24 - dlg->GetWindowRect().top()));
+        tick(session, 50);
+        QCoreApplication::sendPostedEvents(&owner);
+        QCOMPARE(owner.notes.size(), std::size_t(3));
+        QCOMPARE(owner.notes[0].dialog, static_cast<const void*>(d));
+        QCOMPARE(owner.notes[1].dialog, static_cast<const void*>(b));
+        QCOMPARE(owner.notes[2].dialog, static_cast<const void*>(c));
+        for (const auto& note : owner.notes) {
+            QCOMPARE(note.points, 0);
+            QVERIFY(note.held);
+        }
+        QCOMPARE(session.liveCount(), 1);
+        session.End();
+    }
+
+    // End destroys every dialog, posts nothing, and drops the notifications still waiting.
+    void endDestroysEverythingAndPostsNothing() {
+        GameSession session(fakeCatalogue());
+        FakeOwner owner(&session);
+        session.Start(&owner, SinkwinMessage::type(), 4);
+        std::vector<QPointer<SinkingDialog>> dialogs;
+        for (int n = 0; n < 10; ++n)
+            dialogs.emplace_back(session.Spawn(fakeCatalogue()[n]));
+        dialogs[2]->OnErase(); // its notification is still in the owner's queue
+        session.End();
+        QVERIFY(!session.IsRunning());
+        QCOMPARE(session.liveCount(), 0);
+        for (const auto& dlg : dialogs)
+            QVERIFY(dlg.isNull());
+        QCoreApplication::sendPostedEvents(&owner);
+        QVERIFY(owner.notes.empty());
+        QCOMPARE(session.GetLevel(), 4);
+    }
+
+    void destructorDestroysLiveDialogs() {
+        {
+            GameSession session(fakeCatalogue());
+            FakeOwner owner;
+            session.Start(&owner, SinkwinMessage::type(), 1);
+            session.Spawn(fakeCatalogue()[0]);
+            session.Spawn(fakeCatalogue()[17]);
+            QCOMPARE(FakeJokeDialog::alive(), 2);
+        }
+        QCOMPARE(FakeJokeDialog::alive(), 0);
+    }
+};
+
+QTEST_MAIN(GameSessionTest)
+#include "GameSessionTest.moc"

@@ -1,0 +1,175 @@
+#include "ResultDialog.h"
+#include "ResultTemplate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+class ResultDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Runs `action` on the report once its modal loop is up, then runs the report as the game
+    // does; returns the dialog's result.
+    static int runModal(const std::function<void(QDialog*)>& action) {
+        auto report = PrepareGameOverReport(2, 800, 3);
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (modal == report.get()) {
+                action(modal);
+                acted = true;
+            }
+        });
+        const int result = report->exec();
+        return acted ? result : -1;
+    }
+
+private slots:
+    // What the player hands in: the level by name, plain decimals and the 8-character code.
+    // The codes are those of MD5 over "%d%d%d%d%d" of 7316, 617, level, score, erased.
+    void showsTheResult_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<int>("erased");
+        QTest::addColumn<QString>("levelName");
+        QTest::addColumn<QString>("scoreText");
+        QTest::addColumn<QString>("erasedText");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("nothing erased") << 1 << 0 << 0 << QStringLiteral("めちゃかんたん") << "0"
+                                        << "0"
+                                        << "612008b8";
+        QTest::newRow("level 2") << 2 << 600 << 3 << QStringLiteral("かんたん") << "600"
+                                 << "3" << QString();
+        QTest::newRow("level 3") << 3 << 600 << 2 << QStringLiteral("ふつう") << "600"
+                                 << "2"
+                                 << "83df43d6";
+        QTest::newRow("no separators")
+            << 4 << 1234567 << 89 << QStringLiteral("むずい") << "1234567"
+            << "89"
+            << "a637297b";
+        QTest::newRow("largest score")
+            << 5 << 2147483647 << 1000 << QStringLiteral("超人") << "2147483647"
+            << "1000"
+            << "850c9686";
+    }
+    void showsTheResult() {
+        QFETCH(int, level);
+        QFETCH(int, score);
+        QFETCH(int, erased);
+        QFETCH(QString, levelName);
+        QFETCH(QString, scoreText);
+        QFETCH(QString, erasedText);
+        QFETCH(QString, code);
+
+        auto report = PrepareGameOverReport(level, score, erased);
+        report->show();
+        QCOMPARE(report->windowTitle(), QStringLiteral("ゲームオーバー (>_<)"));
+        QCOMPARE(report->controlText(ResultIds::kLevel), levelName);
+        QCOMPARE(report->controlText(ResultIds::kScore), scoreText);
+        QCOMPARE(report->controlText(ResultIds::kErased), erasedText);
+        const QString shown = report->controlText(ResultIds::kCode);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(shown).hasMatch(),
+                 qPrintable(shown));
+        if (!code.isEmpty())
+            QCOMPARE(shown, code);
+
+        if (const QByteArray dir = qgetenv("SINKWIN_SHOT_DIR"); !dir.isEmpty())
+            report->grab().save(QStringLiteral("%1/result-%2.png").arg(dir).arg(level));
+
+        // OK reads the fields back and leaves the values as they were.
+        QTest::mouseClick(report->control<QPushButton>(tpl::IDOK), Qt::LeftButton);
+        QVERIFY(!report->isVisible());
+        QCOMPARE(report->result(), int(QDialog::Accepted));
+        QCOMPARE(report->m_nScore, score);
+        QCOMPARE(report->m_nErased, erased);
+        QCOMPARE(report->m_strCode, shown);
+        QCOMPARE(report->m_strLevel, levelName);
+    }
+
+    // The values can be selected and copied but not changed.
+    void fieldsAreReadOnlyAndCopyable() {
+        auto report = PrepareGameOverReport(3, 4500, 7);
+        report->show();
+        for (int id :
+             {ResultIds::kLevel, ResultIds::kScore, ResultIds::kErased, ResultIds::kCode}) {
+            auto* edit = report->control<QLineEdit>(id);
+            QVERIFY(edit);
+            QVERIFY(edit->isReadOnly());
+            QVERIFY(edit->focusPolicy() & Qt::ClickFocus);
+            const QString before = edit->text();
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("99"));
+            QCOMPARE(edit->text(), before);
+            edit->selectAll();
+            edit->copy();
+            QCOMPARE(QGuiApplication::clipboard()->text(), before);
+        }
+    }
+
+    void centredOnPrimaryScreen() {
+        auto report = PrepareGameOverReport(1, 0, 0);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint offset = report->geometry().center() - area.center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // OK, Enter, Esc and the close box all end the modal run.
+    void everyWayOutCloses_data() {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << 0 << int(QDialog::Accepted);
+        QTest::newRow("Enter") << 1 << int(QDialog::Accepted);
+        QTest::newRow("Esc") << 2 << int(QDialog::Rejected);
+        QTest::newRow("close box") << 3 << int(QDialog::Rejected);
+    }
+    void everyWayOutCloses() {
+        QFETCH(int, way);
+        QFETCH(int, result);
+        const int got = runModal([way](QDialog* dialog) {
+            QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            switch (way) {
+            case 0:
+                QTest::mouseClick(dialog->findChildren<QPushButton*>().first(), Qt::LeftButton);
+                break;
+            case 1:
+                QTest::keyClick(focus, Qt::Key_Return);
+                break;
+            case 2:
+                QTest::keyClick(focus, Qt::Key_Escape);
+                break;
+            default:
+                dialog->close();
+                break;
+            }
+        });
+        QCOMPARE(got, result);
+    }
+
+    // The game's call returns once the player has closed the report.
+    void showGameOverReportReturnsWhenClosed() {
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* modal = QApplication::activeModalWidget()) {
+                QCOMPARE(qobject_cast<TemplateDialog*>(modal)->controlText(ResultIds::kScore),
+                         QStringLiteral("5400"));
+                modal->close();
+                closed = true;
+            }
+        });
+        ShowGameOverReport(5, 5400, 1);
+        QVERIFY(closed);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+QTEST_MAIN(ResultDialogTest)
+#include "ResultDialogTest.moc"
