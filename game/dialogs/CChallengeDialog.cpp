@@ -1,12 +1,11 @@
 #include "CChallengeDialog.h"
 
 #include "InteractiveJokeTexts.h"
-#include "JokeTemplates.h"
 
 #include <QPushButton>
 
 CChallengeDialog::CChallengeDialog(QWidget* parent)
-    : SinkingDialog(*findJokeTemplate(Challenge::kTemplateId), parent),
+    : SinkingDialog(Challenge::kTemplateId, parent),
       m_btnCount(control<QPushButton>(Challenge::kCountId)),
       m_strMessage(Challenge::initialMessage()) {
     exchange().bindText(Challenge::kMessageId, &m_strMessage);

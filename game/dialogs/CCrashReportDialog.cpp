@@ -1,13 +1,12 @@
 #include "CCrashReportDialog.h"
 
 #include "InteractiveJokeTexts.h"
-#include "JokeTemplates.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 CCrashReportDialog::CCrashReportDialog(QWidget* parent)
-    : SinkingDialog(*findJokeTemplate(CrashReport::kTemplateId), parent),
+    : SinkingDialog(CrashReport::kTemplateId, parent),
       m_btnDetails(control<QPushButton>(CrashReport::kDetailsId)),
       m_btnDebug(control<QPushButton>(CrashReport::kDebugId)), m_strDump(CrashReport::dump()) {
     exchange().bindText(CrashReport::kDumpId, &m_strDump);

@@ -2,7 +2,6 @@
 
 #include "ClassicCaption.h"
 #include "IconResources.h"
-#include "JokeTemplates.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,16 +16,10 @@ const TrapJokeKind& kindOf(int templateId) {
     return *kind;
 }
 
-const tpl::Dialog& templateOf(int templateId) {
-    const tpl::Dialog* dialog = findJokeTemplate(templateId);
-    Q_ASSERT(dialog);
-    return *dialog;
-}
-
 } // namespace
 
 TrapJokeDialog::TrapJokeDialog(int templateId, QWidget* parent)
-    : SinkingDialog(templateOf(templateId), parent), m_kind(kindOf(templateId)),
+    : SinkingDialog(templateId, parent), m_kind(kindOf(templateId)),
       m_staticIcon(control<QLabel>(m_kind.iconId)), m_btn1(control<QPushButton>(m_kind.button1Id)),
       m_btn2(control<QPushButton>(m_kind.button2Id)), m_strMessage(m_kind.message) {
     exchange().bindText(m_kind.messageId, &m_strMessage);

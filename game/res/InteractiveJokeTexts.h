@@ -11,7 +11,6 @@
 // One trap kind: a question with a right button (erases) and a wrong one (springs the trap).
 struct TrapJokeKind {
     int templateId;
-    const char* className;
     // The controls the dialog works on, in the order it binds them.
     int iconId;    // the icon static that the trap changes
     int button1Id; // the two buttons, both hidden by the trap
