@@ -62,6 +62,7 @@ struct BatchCheck::Impl {
     Sink err;
     std::string outBuffer;
     std::array<std::size_t, 4> columnOf{}; // record field index of each column
+    bool inputOrder = false;               // the columns stand in the report's order
     std::vector<Verified> verified;
     bool anyWrong = false;
     bool anyInvalid = false;
@@ -98,7 +99,10 @@ BatchCheck::BatchCheck(bool rank, Sink out, Sink err)
 BatchCheck::~BatchCheck() = default;
 
 void BatchCheck::appendField(std::string& out, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool plain = std::none_of(value.begin(), value.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (plain) {
         out.append(value);
         return;
     }
@@ -112,10 +116,10 @@ void BatchCheck::appendField(std::string& out, std::string_view value) {
 }
 
 bool BatchCheck::Impl::readHeader(const CsvReader::Record& header) {
-    if (header.error || header.count != kColumns.size())
+    if (header.error() || header.count() != kColumns.size())
         return false;
     std::array<bool, 4> seen{};
-    for (std::size_t i = 0; i < header.count; ++i) {
+    for (std::size_t i = 0; i < header.count(); ++i) {
         std::size_t column = 0;
         while (column < kColumns.size() && !sameName(header.field(i), kColumns[column]))
             ++column;
@@ -124,6 +128,7 @@ bool BatchCheck::Impl::readHeader(const CsvReader::Record& header) {
         seen[column] = true;
         columnOf[column] = i;
     }
+    inputOrder = columnOf == std::array<std::size_t, 4>{0, 1, 2, 3};
     return true;
 }
 
@@ -133,52 +138,55 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
         value[c] = record.field(columnOf[c]);
 
     std::string reason;
-    if (record.error) {
-        reason = record.error;
-    } else if (record.count != kColumns.size()) {
-        reason = "expected 4 fields, found " + std::to_string(record.count);
-    }
     int level = 0, score = 0, erased = 0;
-    if (reason.empty())
-        reason = ResultCheck::readNumber("level", value[Level], ResultCheck::kMinLevel,
-                                         ResultCheck::kMaxLevel, &level);
-    if (reason.empty())
-        reason = ResultCheck::readNumber("score", value[Score], ResultCheck::kMinScore,
-                                         ResultCheck::kMaxScore, &score);
-    if (reason.empty())
-        reason = ResultCheck::readNumber("erased", value[Erased], ResultCheck::kMinErased,
-                                         ResultCheck::kMaxErased, &erased);
-    const bool valid = reason.empty();
+    bool valid = false;
+    if (record.error())
+        reason = record.error();
+    else if (record.count() != kColumns.size())
+        reason = "expected 4 fields, found " + std::to_string(record.count());
+    else
+        valid = ResultCheck::readNumber("level", value[Level], ResultCheck::kMinLevel,
+                                        ResultCheck::kMaxLevel, &level, &reason) &&
+                ResultCheck::readNumber("score", value[Score], ResultCheck::kMinScore,
+                                        ResultCheck::kMaxScore, &score, &reason) &&
+                ResultCheck::readNumber("erased", value[Erased], ResultCheck::kMinErased,
+                                        ResultCheck::kMaxErased, &erased, &reason);
     const bool ok = valid && ResultCheck::codeMatches(level, score, erased, value[Code]);
     anyInvalid |= !valid;
     anyWrong |= valid && !ok;
 
     if (rank) {
         if (ok)
-            verified.push_back({record.line, level, score, erased, std::string(value[Code])});
+            verified.push_back({record.line(), level, score, erased, std::string(value[Code])});
         else if (valid)
-            problem(record.line, "wrong");
+            problem(record.line(), "wrong");
         else
-            problem(record.line, "invalid: " + reason);
+            problem(record.line(), "invalid: " + reason);
         return;
     }
 
-    std::string line;
-    line.reserve(64);
-    appendNumber(line, record.line);
-    for (std::string_view v : value) {
-        line += ',';
-        appendField(line, v);
+    appendNumber(outBuffer, record.line());
+    outBuffer += ',';
+    if (inputOrder && record.isPlain() && record.count() == kColumns.size()) {
+        outBuffer.append(record.text()); // already the four fields as they are written out
+    } else {
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            if (c > 0)
+                outBuffer += ',';
+            appendField(outBuffer, value[c]);
+        }
     }
-    line += ',';
     if (ok)
-        line += "ok";
+        outBuffer.append(std::string_view(",ok\n"));
     else if (valid)
-        line += "wrong";
-    else
-        appendField(line, "invalid: " + reason);
-    line += '\n';
-    write(line);
+        outBuffer.append(std::string_view(",wrong\n"));
+    else {
+        outBuffer += ',';
+        appendField(outBuffer, "invalid: " + reason);
+        outBuffer += '\n';
+    }
+    if (outBuffer.size() >= kFlushBytes)
+        flush();
 }
 
 void BatchCheck::Impl::writeRanking() {

@@ -3,11 +3,14 @@
 #include "BatchCheck.h"
 #include "ResultCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace CommandLine {
 namespace {
@@ -95,12 +98,19 @@ std::string parse(int argc, const char* const* argv, Options& options) {
 }
 
 bool readAll(std::FILE* stream, std::string& text) {
-    char buffer[1 << 16];
+    // Straight into the text, in one piece when the size is known.
+    std::size_t chunk = 1 << 16;
+    struct stat info {};
+    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        chunk = std::max(chunk, static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream);
-        text.append(buffer, n);
-        if (n < sizeof buffer)
+        const std::size_t before = text.size();
+        text.resize(before + chunk);
+        const std::size_t n = std::fread(text.data() + before, 1, chunk, stream);
+        text.resize(before + n);
+        if (n < chunk)
             return !std::ferror(stream);
+        chunk = std::max(chunk, text.size());
     }
 }
 
@@ -133,21 +143,17 @@ int runBatch(const Options& options, std::FILE* in, std::FILE* out, std::FILE* e
 
 int runOne(const Options& options, std::FILE* out, std::FILE* err) {
     int level = 0, score = 0, erased = 0;
-    const std::string problems[] = {
-        ResultCheck::readNumber("level", *options.level, ResultCheck::kMinLevel,
-                                ResultCheck::kMaxLevel, &level),
-        ResultCheck::readNumber("score", *options.score, ResultCheck::kMinScore,
-                                ResultCheck::kMaxScore, &score),
-        ResultCheck::readNumber("erased", *options.erased, ResultCheck::kMinErased,
-                                ResultCheck::kMaxErased, &erased),
-    };
+    std::string problem;
     bool valid = true;
-    for (const std::string& problem : problems) {
-        if (!problem.empty()) {
+    const auto read = [&](const char* name, const std::string& text, int min, int max, int* value) {
+        if (!ResultCheck::readNumber(name, text, min, max, value, &problem)) {
             print(err, "sinkwin-check: " + problem + "\n");
             valid = false;
         }
-    }
+    };
+    read("level", *options.level, ResultCheck::kMinLevel, ResultCheck::kMaxLevel, &level);
+    read("score", *options.score, ResultCheck::kMinScore, ResultCheck::kMaxScore, &score);
+    read("erased", *options.erased, ResultCheck::kMinErased, ResultCheck::kMaxErased, &erased);
     if (!valid)
         return Invalid;
     const bool match = ResultCheck::codeMatches(level, score, erased, *options.code);

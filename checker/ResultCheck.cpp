@@ -2,6 +2,8 @@
 
 #include "ScoreCode.h"
 
+#include <cstring>
+
 namespace ResultCheck {
 namespace {
 
@@ -44,11 +46,13 @@ std::string range(int min, int max) {
 } // namespace
 
 bool codeMatches(int level, int score, int erased, std::string_view code) {
-    return code == ScoreCode(level, score, erased);
+    const std::string expected = ScoreCode(level, score, erased);
+    return code.size() == expected.size() &&
+           std::memcmp(code.data(), expected.data(), expected.size()) == 0;
 }
 
-std::string readNumber(std::string_view field, std::string_view text, int min, int max,
-                       int* value) {
+bool readNumberSlowly(std::string_view field, std::string_view text, int min, int max, int* value,
+                      std::string* reason) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && isSpace(text[begin]))
@@ -59,23 +63,27 @@ std::string readNumber(std::string_view field, std::string_view text, int min, i
     const bool negative = i < end && text[i] == '-';
     if (i < end && (text[i] == '-' || text[i] == '+'))
         ++i;
-    if (i == end)
-        return std::string(field) + " " + shown(text) + " is not a whole number " + range(min, max);
+    bool whole = i < end;
     long long magnitude = 0;
-    for (; i < end; ++i) {
+    for (; whole && i < end; ++i) {
         const char c = text[i];
-        if (c < '0' || c > '9')
-            return std::string(field) + " " + shown(text) + " is not a whole number " +
-                   range(min, max);
+        whole = c >= '0' && c <= '9';
         if (magnitude <= 10'000'000'000LL) // beyond any int: stays out of range
             magnitude = magnitude * 10 + (c - '0');
     }
+    if (!whole) {
+        *reason =
+            std::string(field) + " " + shown(text) + " is not a whole number " + range(min, max);
+        return false;
+    }
     const long long number = negative ? -magnitude : magnitude;
-    if (number < min || number > max)
-        return std::string(field) + " " + shown(text.substr(begin, end - begin), false) +
-               " is out of range " + range(min, max);
+    if (number < min || number > max) {
+        *reason = std::string(field) + " " + shown(text.substr(begin, end - begin), false) +
+                  " is out of range " + range(min, max);
+        return false;
+    }
     *value = static_cast<int>(number);
-    return {};
+    return true;
 }
 
 } // namespace ResultCheck

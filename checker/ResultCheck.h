@@ -23,10 +23,28 @@ inline constexpr char kVerdictWrong[] = "パスワードが違います (;_;)";
 bool codeMatches(int level, int score, int erased, std::string_view code);
 
 // Reads a whole number in [min, max]: optional spaces around it, an optional sign, then decimal
-// digits. On success stores it and returns an empty text; otherwise returns why, naming the
+// digits. On success stores it and returns true; otherwise sets `reason` to why, naming the
 // field, the value as given and the allowed range, e.g.
 //   score "abc" is not a whole number (0 to 100000000)
 //   score 100000001 is out of range (0 to 100000000)
-std::string readNumber(std::string_view field, std::string_view text, int min, int max, int* value);
+bool readNumberSlowly(std::string_view field, std::string_view text, int min, int max, int* value,
+                      std::string* reason);
+inline bool readNumber(std::string_view field, std::string_view text, int min, int max, int* value,
+                       std::string* reason) {
+    // Most values are a few plain digits: read them here, leave the rest to the full rules.
+    if (!text.empty() && text.size() <= 9) {
+        int number = 0;
+        bool digits = true;
+        for (char c : text) {
+            digits = digits && c >= '0' && c <= '9';
+            number = number * 10 + (c - '0');
+        }
+        if (digits && number >= min && number <= max) {
+            *value = number;
+            return true;
+        }
+    }
+    return readNumberSlowly(field, text, min, max, value, reason);
+}
 
 } // namespace ResultCheck

@@ -1,7 +1,6 @@
 #include "SinkwinCheckApp.h"
 
 #include "CheckerDialog.h"
-#include "CheckerTemplates.h"
 #include "DialogTemplate.h"
 #include "Fonts.h"
 #include "IconResources.h"
@@ -9,10 +8,10 @@
 #include <QApplication>
 
 bool CSinkwinCheckApp::InitInstance() {
+    // The program's name is also the caption of the validation messages. No display name: Qt
+    // would append it to the About box's title.
     QCoreApplication::setApplicationName(QStringLiteral("SinkwinCheck"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
-    // The caption of the validation messages.
-    QGuiApplication::setApplicationDisplayName(checkerDialogTemplate().title);
     QGuiApplication::setWindowIcon(IconResources::icon(128));
     // Message boxes speak Japanese in the same face as the dialogs.
     Fonts::installSubstitutions();
