@@ -1,0 +1,160 @@
+# Helpers for the game's end-to-end scripts (sourced; run under desktop.sh). They drive the
+# real program as a player would: the mouse and the keyboard through xdotool, the screen
+# through screenshots, the clipboard through xclip.
+# shellcheck shell=bash
+
+GAME_ICONS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../game/res/icons" && pwd)
+SINKWIN=${SINKWIN_BIN_DIR:?}/sinkwin
+SHOTS=${SINKWIN_E2E_SHOT_DIR:?}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-game-e2e.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+game_pid=
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -n ${SINKWIN_E2E_DESKTOP:-} ]] && "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/${TEST_NAME:-game}-fail.png"
+    exit 1
+}
+note() { echo "-- $*"; }
+
+shot() { "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/${TEST_NAME:-game}-$1.png" && echo "$SHOTS/${TEST_NAME:-game}-$1.png"; }
+
+# Calls "$@" every 0.1 s until it succeeds or $1 seconds have passed.
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_game() {
+    "$SINKWIN" "$@" >"$WORK/game.log" 2>&1 &
+    game_pid=$!
+}
+game_running() { kill -0 "$game_pid" 2>/dev/null; }
+
+# The game's icon window inside the notification area: "X Y W H" (absolute), or nothing.
+tray_icon_geometry() {
+    local line geo size
+    line=$(xwininfo -id "$SINKWIN_E2E_TRAY_WINDOW" -tree 2>/dev/null | grep '("sinkwin" "sinkwin")' | head -n 1)
+    [[ -n $line ]] || return 1
+    geo=$(awk '{ print $(NF) }' <<<"$line")   # +X+Y (absolute)
+    size=$(awk '{ print $(NF - 1) }' <<<"$line") # WxH+x+y (relative)
+    geo=${geo#+}
+    echo "${geo%%+*} ${geo##*+} ${size%%x*} $(cut -dx -f2 <<<"${size%%+*}")"
+}
+icon_in_tray() { [[ -n $(tray_icon_geometry) ]]; }
+
+# Visible top-level windows of the game: "ID X Y W H NAME" each, absolute positions (the
+# client area for managed windows).
+game_windows() {
+    local id info
+    for id in $(xdotool search --onlyvisible --class '^sinkwin$' 2>/dev/null); do
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        grep -q 'Map State: IsViewable' <<<"$info" || continue
+        awk -v id="$id" '
+            /^xwininfo: Window id:/ { name = $0; sub(/^[^"]*"/, "", name); sub(/"[^"]*$/, "", name) }
+            /Absolute upper-left X/ { x = $NF }
+            /Absolute upper-left Y/ { y = $NF }
+            /^ *Width:/ { w = $NF }
+            /^ *Height:/ { h = $NF }
+            END { print id, x, y, w, h, name }' <<<"$info"
+    done
+}
+
+# The joke dialogs: the game's windows with a title of their own, bigger than the tray icon.
+joke_dialogs() { game_windows | awk '$6 != "sinkwin" && $6 != "" && $4 > 60 && $5 > 40'; }
+
+# Which of the game's six icons the notification area shows: the icon resource number whose
+# artwork is closest to the screen pixels of the icon.
+shown_icon() {
+    local x y w h
+    read -r x y w h < <(tray_icon_geometry) || return 1
+    import -display "$DISPLAY" -window root "$WORK/screen.png" || return 1
+    convert "$WORK/screen.png" -crop "${w}x${h}+$x+$y" +repage "$WORK/icon.png"
+    local background
+    background=$(convert "$WORK/screen.png" -format "%[pixel:p{$((x - 3)),$((y + h / 2))}]" info:)
+    local best='' best_score=2 number score
+    for number in 128 164 165 166 168 167; do
+        rsvg-convert -w "$w" -h "$h" "$GAME_ICONS/$number.svg" |
+            convert - -background "$background" -flatten "$WORK/ref.png"
+        score=$(compare -metric RMSE "$WORK/icon.png" "$WORK/ref.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+        if awk -v a="$score" -v b="$best_score" 'BEGIN { exit !(a < b) }'; then
+            best=$number
+            best_score=$score
+        fi
+    done
+    echo "$best $best_score"
+}
+icon_is() { [[ $(shown_icon | cut -d' ' -f1) == "$1" ]]; }
+
+# True when no joke dialog covers the icon, so a click reaches it.
+icon_clear() {
+    local ix iy iw ih
+    read -r ix iy iw ih < <(tray_icon_geometry) || return 1
+    joke_dialogs | awk -v px=$((ix + iw / 2)) -v py=$((iy + ih / 2)) '
+        $2 <= px && px < $2 + $4 && $3 <= py && py < $3 + $5 { covered = 1 } END { exit covered }'
+}
+
+# Opens the icon's menu with a right click on the icon.
+open_tray_menu() {
+    wait_for 20 icon_clear || fail "the icon stays covered by joke dialogs"
+    local x y w h
+    read -r x y w h < <(tray_icon_geometry) || fail "no icon in the notification area"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+    wait_for 5 menu_open || fail "right click on the icon shows no menu"
+}
+# Popup menus are the game's untitled windows.
+menus() { game_windows | awk '$6 == "sinkwin" && $4 > 60'; }
+menu_open() { [[ -n $(menus) ]]; }
+menu_closed() { [[ -z $(menus) ]]; }
+
+# The row (1-based, of $2 equal rows) of the popup window "$1" (ID X Y W H) whose check-mark
+# column is darkest: the checked item.
+checked_row() {
+    local id x y w h rows=$2
+    read -r id x y w h _ <<<"$1"
+    import -display "$DISPLAY" -window root "$WORK/screen.png"
+    local best=0 best_dark=-1 row dark top
+    for ((row = 1; row <= rows; row++)); do
+        top=$((y + 2 + (row - 1) * (h - 4) / rows))
+        dark=$(convert "$WORK/screen.png" -crop "20x$(((h - 4) / rows))+$((x + 2))+$top" +repage \
+            -colorspace Gray -threshold 25% -negate -format '%[fx:mean]' info:)
+        if awk -v a="$dark" -v b="$best_dark" 'BEGIN { exit !(a > b) }'; then
+            best=$row
+            best_dark=$dark
+        fi
+    done
+    echo "$best"
+}
+
+# Clicks row $2 (1-based, of $3 equal rows) of the popup window "$1".
+click_row() {
+    local id x y w h rows=$3
+    read -r id x y w h _ <<<"$1"
+    xdotool mousemove $((x + w / 2)) $((y + 2 + (h - 4) * (2 * $2 - 1) / (2 * rows))) click 1
+}
+
+# The text of the one-line field at dialog units ($2, $3, $4, $5) of the dialog window "$1"
+# (ID X Y W H), copied as a player would: click into it, select all, copy.
+copy_field() {
+    local id x y w h
+    read -r id x y w h _ <<<"$1"
+    # Dialog units of the template font: 7 x 13 pixels per 4 x 8 units.
+    local cx=$((x + ($2 + $4 / 2) * 7 / 4)) cy=$((y + ($3 + $5 / 2) * 13 / 8))
+    printf '' | xclip -selection clipboard
+    xdotool mousemove "$cx" "$cy" click 1
+    sleep 0.2
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    xclip -o -selection clipboard 2>/dev/null
+}
+
+# The window "ID X Y W H NAME" of the game whose title is exactly $1.
+window_titled() {
+    game_windows | awk -v t="$1" '{ n = $6; for (i = 7; i <= NF; i++) n = n " " $i } n == t'
+}

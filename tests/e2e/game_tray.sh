@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Run through desktop.sh: a whole game as a player plays it from the notification area.
+# The icon appears; its menu has "めちゃかんたん" checked and the check follows "超人"; Start
+# turns the icon into five hearts; joke dialogs come in from above the top edge and sink;
+# Stop shows the game-over report, whose code the score checker accepts; About opens on a
+# double click; Exit ends the program and takes the icon away.
+set -euo pipefail
+TEST_NAME=game_tray
+# shellcheck source=game_lib.sh
+source "$(dirname "$0")/game_lib.sh"
+
+levels=("めちゃかんたん" "かんたん" "ふつう" "むずい" "超人")
+
+start_game
+wait_for 10 icon_in_tray || fail "no icon in the notification area: $(cat "$WORK/game.log")"
+wait_for 5 icon_is 128 || fail "the icon is not the program icon ($(shown_icon))"
+note "icon in the notification area: $(shown_icon)"
+
+# The level submenu: the first level is checked.
+open_tray_menu
+xdotool key l
+wait_for 5 eval '[[ $(menus | wc -l) -ge 2 ]]' || fail "the level submenu does not open"
+levels_menu=$(menus | sort -k2,2n | head -n 1) # the submenu opens to the left of the menu
+note "menu open: $(shot menu-levels)"
+[[ $(checked_row "$levels_menu" 5) == 1 ]] || fail "めちゃかんたん is not the checked level"
+
+# Choosing 超人 moves the check.
+click_row "$levels_menu" 5 5
+wait_for 5 menu_closed || fail "the menu stays open after choosing a level"
+open_tray_menu
+xdotool key l
+wait_for 5 eval '[[ $(menus | wc -l) -ge 2 ]]' || fail "the level submenu does not open again"
+levels_menu=$(menus | sort -k2,2n | head -n 1)
+note "level chosen: $(shot menu-superhuman)"
+[[ $(checked_row "$levels_menu" 5) == 5 ]] || fail "the check did not move to 超人"
+xdotool key Escape Escape
+wait_for 5 menu_closed || fail "Escape does not close the menu"
+
+# About on a double click on the icon.
+read -r ix iy iw ih < <(tray_icon_geometry)
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
+wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "double click opens no About box"
+note "About box: $(shot about)"
+xdotool key Return
+wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
+
+# Start: five hearts.
+open_tray_menu
+xdotool key s
+wait_for 5 icon_is 164 || fail "Start does not show the five hearts ($(shown_icon))"
+note "game started: $(shown_icon)"
+
+# A joke dialog enters from above the top edge and sinks.
+entered=
+wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
+    fail "no joke dialog came in from above the screen"
+read -r did dx dy dw dh dname <<<"$entered"
+note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
+sleep 1.5
+now=$(xwininfo -id "$did" 2>/dev/null | awk '/Absolute upper-left Y/ { print $NF }')
+[[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
+((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
+note "it sank from y $dy to $now: $(shot sinking)"
+
+# Stop (unless the game is already over): the report.
+report_title="ゲームオーバー (>_<)"
+if [[ -z $(window_titled "$report_title") ]]; then
+    open_tray_menu
+    xdotool key t
+fi
+wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
+report=$(window_titled "$report_title")
+[[ -z $(joke_dialogs | grep -v "^$(cut -d' ' -f1 <<<"$report") ") ]] || fail "joke dialogs outlive the game"
+wait_for 5 icon_is 128 || fail "the icon is not the program icon while the report is open"
+note "report: $(shot report)"
+
+level_name=$(copy_field "$report" 60 5 55 10)
+score=$(copy_field "$report" 65 25 50 10)
+erased=$(copy_field "$report" 95 45 20 10)
+code=$(copy_field "$report" 70 65 45 10)
+note "report fields: level '$level_name' score '$score' erased '$erased' code '$code'"
+[[ $level_name == "超人" ]] || fail "the report shows level '$level_name', not 超人"
+[[ $score =~ ^[0-9]+$ ]] || fail "score '$score' is not a plain decimal"
+[[ $erased =~ ^[0-9]+$ ]] || fail "erased count '$erased' is not a plain decimal"
+[[ $code =~ ^[0-9a-f]{8}$ ]] || fail "code '$code' is not 8 lowercase hexadecimal characters"
+level=0
+for i in "${!levels[@]}"; do [[ ${levels[$i]} == "$level_name" ]] && level=$((i + 1)); done
+"$SINKWIN_BIN_DIR/sinkwin-check" --level "$level" --score "$score" --erased "$erased" --code "$code" ||
+    fail "sinkwin-check does not accept the report's code"
+note "sinkwin-check accepts level $level score $score erased $erased code $code"
+
+xdotool key Return
+wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
+
+# Exit: the program ends and the icon is gone.
+open_tray_menu
+xdotool key x
+wait_for 10 eval '! game_running' || fail "Exit does not end the program"
+wait "$game_pid" || fail "the program ended with status $?"
+wait_for 5 eval '! icon_in_tray' || fail "the icon stays in the notification area after Exit"
+note "exit: $(shot exit)"
+echo "game_tray: passed"
