@@ -33,10 +33,13 @@ inline bool readNumber(std::string_view field, std::string_view text, int min, i
                        std::string* reason) {
     // Most values are a few plain digits: read them here, leave the rest to the full rules.
     if (!text.empty() && text.size() <= 9) {
-        int number = 0;
+        int number = 0; // nine digits at most: always fits
         bool digits = true;
         for (char c : text) {
-            digits = digits && c >= '0' && c <= '9';
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
             number = number * 10 + (c - '0');
         }
         if (digits && number >= min && number <= max) {
