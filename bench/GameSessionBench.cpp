@@ -1,0 +1,92 @@
+// The game session's costs: one Tick with 0, 10 and 100 live dialogs, and one spawn (create,
+// launch and place, register, show). Windows are offscreen unless QT_QPA_PLATFORM says
+// otherwise, so the figures leave out the window system's own cost of moving a window.
+#include "GameSession.h"
+#include "JokeKind.h"
+#include "RandomRange.h"
+#include "ScreenSize.h"
+#include "SinkingDialog.h"
+#include "SinkwinMessage.h"
+#include "TickClock.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <limits>
+
+namespace {
+
+std::uint32_t g_now = 0;
+
+// A plain joke kind on its real template (135: icon, one line, one button).
+SinkingDialog* makeAllOk() {
+    return new SinkingDialog(135);
+}
+const JokeKind kAllOk{0, 1, 135, "CAllOkDialog", &makeAllOk};
+
+// A draw that never hits the spawn chance at difficulty 1 with 50 ms ticks (bound 147).
+int noSpawn() {
+    return 32767;
+}
+
+struct Setup {
+    Setup() {
+        // Tall enough that no dialog falls off during a run: every tick moves every dialog.
+        ScreenSize::set(1024, std::numeric_limits<int>::max() / 2);
+        TickClock::setSource([] { return g_now; });
+        Random::setSource([](unsigned) {}, noSpawn);
+    }
+};
+
+void BM_Tick(benchmark::State& state) {
+    Setup setup;
+    QObject owner;
+    GameSession session(std::span<const JokeKind>(&kAllOk, 1));
+    session.Start(&owner, SinkwinMessage::type(), 1);
+    for (int n = 0; n < state.range(0); ++n)
+        session.Spawn(kAllOk);
+    for (auto _ : state) {
+        g_now += 50;
+        session.Tick();
+    }
+    state.counters["live"] = session.liveCount();
+    session.End();
+}
+BENCHMARK(BM_Tick)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_Spawn(benchmark::State& state) {
+    Setup setup;
+    QObject owner;
+    GameSession session(std::span<const JokeKind>(&kAllOk, 1));
+    session.Start(&owner, SinkwinMessage::type(), 9);
+    for (auto _ : state) {
+        SinkingDialog* dlg = session.Spawn(kAllOk);
+        state.PauseTiming();
+        session.Remove(dlg);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    session.End();
+}
+BENCHMARK(BM_Spawn)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform notes that it cannot raise each window shown: not news here.
+    static const QtMessageHandler next = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message != QLatin1String("This plugin does not support raise()") && next)
+                next(type, context, message);
+        });
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
