@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
         return print(stderr, CommandLine::unknownArgumentsText(rest), 2);
     QApplication::setApplicationName(QStringLiteral("sinkwin"));
     QApplication::setApplicationVersion(QString::fromLatin1(GameStrings::kFileVersion));
-    QApplication::setDesktopFileName(QStringLiteral("sinkwin"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.sinkwin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     CSinkwinApp sinkwin(GameCatalogue());
