@@ -4,12 +4,12 @@
 
 #include <QEvent>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-class QObject;
 class SinkingDialog;
 
 // "Level: %d" when the difficulty rises; silent unless the category's debug output is enabled
@@ -80,7 +80,7 @@ private:
     void destroyAll();
 
     bool m_bRunning = false;
-    QObject* m_pOwner = nullptr;
+    QPointer<QObject> m_pOwner; // cleared should the owner go first
     QEvent::Type m_nMessage = QEvent::None;
     int m_nLevel = 1;
     int m_nDifficulty = 1;

@@ -380,6 +380,17 @@ private slots:
         QCOMPARE(session.GetLevel(), 4);
     }
 
+    // The owner may go before the game ends (at program exit): End still cleans up.
+    void endAfterOwnerIsGone() {
+        GameSession session(fakeCatalogue());
+        auto* owner = new FakeOwner(&session);
+        session.Start(owner, SinkwinMessage::type(), 1);
+        session.Spawn(fakeCatalogue()[0])->OnErase();
+        delete owner;
+        session.End();
+        QCOMPARE(session.liveCount(), 0);
+    }
+
     void destructorDestroysLiveDialogs() {
         {
             GameSession session(fakeCatalogue());
