@@ -1,5 +1,6 @@
 // The game session's costs: one Tick with 0, 10 and 100 live dialogs, and one spawn (create,
-// launch and place, register, show). Windows are offscreen unless QT_QPA_PLATFORM says
+// launch and place, register, show). Each includes delivering the events it causes, as the
+// program's event loop does between ticks. Windows are offscreen unless QT_QPA_PLATFORM says
 // otherwise, so the figures leave out the window system's own cost of moving a window.
 #include "GameSession.h"
 #include "JokeKind.h"
@@ -46,9 +47,11 @@ void BM_Tick(benchmark::State& state) {
     session.Start(&owner, SinkwinMessage::type(), 1);
     for (int n = 0; n < state.range(0); ++n)
         session.Spawn(kAllOk);
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         g_now += 50;
         session.Tick();
+        QCoreApplication::processEvents();
     }
     state.counters["live"] = session.liveCount();
     session.End();
@@ -62,9 +65,10 @@ void BM_Spawn(benchmark::State& state) {
     session.Start(&owner, SinkwinMessage::type(), 9);
     for (auto _ : state) {
         SinkingDialog* dlg = session.Spawn(kAllOk);
+        QCoreApplication::processEvents();
         state.PauseTiming();
         session.Remove(dlg);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     session.End();
