@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 #include "GameStrings.h"
 #include "IconResources.h"
+#include "TrayHostWatcher.h"
 
 #include <QMenu>
 
@@ -11,6 +12,7 @@ CSinkwinApp::CSinkwinApp(std::span<const JokeKind> catalogue, QObject* parent)
     : QObject(parent), m_session(catalogue) {}
 
 CSinkwinApp::~CSinkwinApp() {
+    m_trayWatcher.reset();
     // The tray icon and the menus go before the frame whose actions they show.
     m_tray.reset();
     m_trayMenu.reset();
@@ -43,9 +45,12 @@ bool CSinkwinApp::InitInstance(Shell shell) {
     if (shell == Shell::Automatic)
         shell = QSystemTrayIcon::isSystemTrayAvailable() ? Shell::NotificationArea : Shell::Window;
     m_bWindowShell = shell == Shell::Window;
-    if (m_bWindowShell)
+    if (m_bWindowShell) {
         m_frame->ShowAsWindow(m_commands);
-    else
+        m_trayWatcher = std::make_unique<TrayHostWatcher>();
+        connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostAppeared, this,
+                &CSinkwinApp::OnTrayHostAppeared);
+    } else
         m_tray->show();
     return true;
 }
@@ -60,6 +65,12 @@ int CSinkwinApp::ExitInstance() {
     for (QIcon& icon : m_icons)
         icon = QIcon();
     return 0;
+}
+
+void CSinkwinApp::OnTrayHostAppeared() {
+    // Showing the icon again makes Qt look for the notification area once more.
+    m_tray->hide();
+    m_tray->show();
 }
 
 void CSinkwinApp::SetTrayIcon(int index) {

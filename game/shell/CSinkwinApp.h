@@ -14,6 +14,7 @@
 #include <span>
 
 class CMainFrame;
+class TrayHostWatcher;
 class QMenu;
 
 // The game's application: start-up and shut-down, the game session, the main frame, the six
@@ -54,6 +55,8 @@ public:
 
     // Refreshes the enabled and checked state of every menu command.
     void UpdateCommandUI();
+    // A notification area has started: the icon goes there too (the window stays).
+    void OnTrayHostAppeared();
 
 signals:
     // Exit was chosen and the frame has finished with the game.
@@ -69,4 +72,5 @@ private:
     int m_nTrayIcon = 0;
     bool m_bWindowShell = false;
     QPointer<QDialog> m_about;
+    std::unique_ptr<TrayHostWatcher> m_trayWatcher;
 };

@@ -9,6 +9,8 @@
 #       (also when COMMAND fails, or when this script is interrupted or terminated).
 #       --shot FILE  saves a screenshot of the whole screen to FILE after COMMAND ends,
 #                    whether it succeeded or not.
+#       --no-tray    starts no notification area (a desktop without one); then
+#                    SINKWIN_E2E_TRAY_WINDOW is empty.
 #       Exit status: COMMAND's; 125 when the desktop could not be started; 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
@@ -52,12 +54,17 @@ if [[ ${1:-} == shot ]]; then
 fi
 
 shot_file=
+with_tray=true
 while [[ $# -gt 0 ]]; do
     case $1 in
     --shot)
         [[ $# -ge 2 ]] || die "--shot needs a file"
         shot_file=$2
         shift 2
+        ;;
+    --no-tray)
+        with_tray=false
+        shift
         ;;
     --)
         shift
@@ -154,10 +161,12 @@ openbox_pid=$!
 wait_until "$openbox_pid" window_manager_answers ||
     die "openbox did not start: $(tail -n 5 "$work_dir/openbox.log")"
 
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
-    --transparent false --SetDockType true --SetPartialStrut true >"$work_dir/trayer.log" 2>&1 &
-trayer_pid=$!
-wait_until "$trayer_pid" tray_answers || die "trayer did not start: $(tail -n 5 "$work_dir/trayer.log")"
+if $with_tray; then
+    trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
+        --transparent false --SetDockType true --SetPartialStrut true >"$work_dir/trayer.log" 2>&1 &
+    trayer_pid=$!
+    wait_until "$trayer_pid" tray_answers || die "trayer did not start: $(tail -n 5 "$work_dir/trayer.log")"
+fi
 
 export SINKWIN_E2E_DESKTOP=$script_path
 export SINKWIN_E2E_SHOT_DIR=${SINKWIN_E2E_SHOT_DIR:-$PWD}
