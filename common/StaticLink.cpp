@@ -30,8 +30,10 @@ CStaticLink::CStaticLink(const QString& url, bool autoDelete)
     : m_strUrl(url), m_bAutoDelete(autoDelete) {}
 
 CStaticLink::~CStaticLink() {
-    if (m_label)
-        m_label->removeEventFilter(this);
+    // A link that belongs to its label goes while the label is destroyed: leave it alone then.
+    QObject* watched = m_label.data();
+    if (watched && parent() != watched)
+        watched->removeEventFilter(this);
 }
 
 bool CStaticLink::SubclassDlgItem(int id, TemplateDialog* dialog) {
@@ -55,19 +57,20 @@ bool CStaticLink::Attach(QLabel* label, bool textLink) {
 }
 
 void CStaticLink::applyLook() {
-    if (!m_label || !m_bTextLink)
+    QLabel* label = control();
+    if (!label || !m_bTextLink)
         return;
-    QFont font = m_label->font();
+    QFont font = label->font();
     font.setUnderline(true);
-    m_label->setFont(font);
-    QPalette palette = m_label->palette();
+    label->setFont(font);
+    QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, m_crText);
-    m_label->setPalette(palette);
-    m_label->update();
+    label->setPalette(palette);
+    label->update();
 }
 
 bool CStaticLink::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_label && event->type() == QEvent::MouseButtonPress &&
+    if (watched == m_label.data() && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         OnLButtonDown();
         return true;
@@ -76,8 +79,8 @@ bool CStaticLink::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CStaticLink::OnLButtonDown() {
-    if (m_strUrl.isEmpty() && m_label)
-        m_strUrl = m_label->text();
+    if (m_strUrl.isEmpty() && control())
+        m_strUrl = control()->text();
     if (m_strUrl.isEmpty())
         return;
     if (!OpenLink(m_strUrl)) {

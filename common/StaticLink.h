@@ -37,7 +37,7 @@ public:
     // Turns `label` into this link; `textLink` says whether it is a text (not an icon) static.
     bool Attach(QLabel* label, bool textLink);
 
-    QLabel* control() const { return m_label; }
+    QLabel* control() const { return qobject_cast<QLabel*>(m_label.data()); }
     const QString& url() const { return m_strUrl; }
     QColor textColor() const { return m_crText; }
     bool isTextLink() const { return m_bTextLink; }
@@ -59,7 +59,7 @@ protected:
 private:
     void applyLook();
 
-    QPointer<QLabel> m_label;
+    QPointer<QObject> m_label; // the label, seen as a QObject so it is safe while it goes away
     QString m_strUrl;
     QColor m_crText = s_crUnvisited;
     bool m_bAutoDelete;
