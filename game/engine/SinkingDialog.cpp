@@ -2,6 +2,7 @@
 
 #include "ClassicCaption.h"
 #include "JokeTemplates.h"
+#include "MoveEchoFilter.h"
 #include "RandomRange.h"
 #include "ScreenSize.h"
 #include "SinkwinMessage.h"
@@ -43,7 +44,9 @@ SinkingDialog::SinkingDialog(const tpl::Dialog& dialogTemplate, QWidget* parent)
     client()->installEventFilter(this);
 }
 
-SinkingDialog::~SinkingDialog() = default;
+SinkingDialog::~SinkingDialog() {
+    MoveEchoFilter::forget(this);
+}
 
 bool SinkingDialog::Launch(int templateId, QObject* owner, QEvent::Type message, int difficulty) {
     m_pOwner = owner;
@@ -139,4 +142,14 @@ void SinkingDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange)
         m_caption->update();
     TemplateDialog::changeEvent(event);
+}
+
+void SinkingDialog::showEvent(QShowEvent* event) {
+    TemplateDialog::showEvent(event);
+    MoveEchoFilter::watch(this);
+}
+
+void SinkingDialog::hideEvent(QHideEvent* event) {
+    MoveEchoFilter::forget(this);
+    TemplateDialog::hideEvent(event);
 }
