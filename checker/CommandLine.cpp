@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,34 +98,51 @@ std::string parse(int argc, const char* const* argv, Options& options) {
     return {};
 }
 
-bool readAll(std::FILE* stream, std::string& text) {
-    // Straight into the text, in one piece when the size is known.
-    std::size_t chunk = 1 << 16;
-    struct stat info {};
-    if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        chunk = std::max(chunk, static_cast<std::size_t>(info.st_size) + 1);
-    for (;;) {
-        const std::size_t before = text.size();
-        text.resize(before + chunk);
-        const std::size_t n = std::fread(text.data() + before, 1, chunk, stream);
-        text.resize(before + n);
-        if (n < chunk)
-            return !std::ferror(stream);
-        chunk = std::max(chunk, text.size());
+// The whole content of a stream, read straight into one buffer (in one piece when the size is
+// known); its bytes are not initialised before they are read.
+class Content {
+public:
+    bool read(std::FILE* stream) {
+        std::size_t chunk = 1 << 16;
+        struct stat info {};
+        if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+            chunk = static_cast<std::size_t>(info.st_size) + 1;
+        for (;;) {
+            if (m_size + chunk > m_capacity)
+                grow(m_size + chunk);
+            const std::size_t n = std::fread(m_data.get() + m_size, 1, chunk, stream);
+            m_size += n;
+            if (n < chunk)
+                return !std::ferror(stream);
+            chunk = std::max(chunk, m_size);
+        }
     }
-}
+    std::string_view text() const { return {m_data.get(), m_size}; }
+
+private:
+    void grow(std::size_t capacity) {
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (m_size > 0)
+            std::memcpy(bigger.get(), m_data.get(), m_size);
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 int runBatch(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
-    std::string text;
+    Content content;
     const std::string& name = *options.batch;
     if (name == "-") {
-        if (!readAll(in, text)) {
+        if (!content.read(in)) {
             print(err, "sinkwin-check: cannot read standard input\n");
             return Invalid;
         }
     } else {
         std::FILE* file = std::fopen(name.c_str(), "rb");
-        bool read = file && readAll(file, text);
+        const bool read = file && content.read(file);
         const int error = errno;
         if (file)
             std::fclose(file);
@@ -136,7 +154,7 @@ int runBatch(const Options& options, std::FILE* in, std::FILE* out, std::FILE* e
     BatchCheck batch(
         options.rank, [out](std::string_view piece) { print(out, piece); },
         [err](std::string_view piece) { print(err, piece); });
-    const int result = batch.run(text);
+    const int result = batch.run(content.text());
     std::fflush(out);
     return result;
 }

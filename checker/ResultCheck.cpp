@@ -47,8 +47,12 @@ std::string range(int min, int max) {
 
 bool codeMatches(int level, int score, int erased, std::string_view code) {
     const std::string expected = ScoreCode(level, score, erased);
-    return code.size() == expected.size() &&
-           std::memcmp(code.data(), expected.data(), expected.size()) == 0;
+    if (code.size() != expected.size())
+        return false;
+    constexpr std::size_t kCodeLength = 8; // the usual size, compared without a library call
+    if (expected.size() == kCodeLength)
+        return std::memcmp(code.data(), expected.data(), kCodeLength) == 0;
+    return code == expected;
 }
 
 bool readNumberSlowly(std::string_view field, std::string_view text, int min, int max, int* value,
