@@ -18,6 +18,14 @@ constexpr int kTickMilliseconds = 50;
 constexpr int kLivesPerGame = 5;
 constexpr int kIdleIcon = 1;
 
+// The game-over report, run modally for no window in particular: the icon's menu (and the
+// frame's own menu) stay usable while it is open, as the game's commands expect.
+void showReport(int level, int score, int erased) {
+    const std::unique_ptr<ResultDialog> report = PrepareGameOverReport(level, score, erased);
+    report->setWindowModality(Qt::WindowModal);
+    report->exec();
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(GameSession& session, QWidget* parent)
@@ -33,7 +41,7 @@ CMainFrame::CMainFrame(GameSession& session, QWidget* parent)
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::setReport(Report report) {
-    m_report = report ? std::move(report) : Report(&ShowGameOverReport);
+    m_report = report ? std::move(report) : Report(&showReport);
 }
 
 bool CMainFrame::event(QEvent* event) {

@@ -96,6 +96,8 @@ void CSinkwinApp::OnAppAbout() {
         return;
     }
     CPixieDlg about(gameAboutTemplate(), kGameAboutLinks, kGameAboutLinkCount);
+    // Modal to no window: a running game goes on and its dialogs can still be erased.
+    about.setWindowModality(Qt::WindowModal);
     m_about = &about;
     about.exec();
 }

@@ -17,7 +17,12 @@ QAction* CommandActions::actionFor(const menu::Item& item) {
         action->setToolTip(prompt.section(QLatin1Char('\n'), 1, 1));
     }
     const int id = item.id;
-    connect(action, &QAction::triggered, this, [this, id] { emit triggered(id); });
+    // The command runs once the menu has finished closing, as a posted command does: a command
+    // may open a modal loop (the report, the About box), and the menu must be usable in it.
+    connect(action, &QAction::triggered, this, [this, id] {
+        QMetaObject::invokeMethod(
+            this, [this, id] { emit triggered(id); }, Qt::QueuedConnection);
+    });
     m_actions.insert(id, action);
     return action;
 }

@@ -19,7 +19,7 @@ struct CommandUI {
 
 // One QAction per command id, shared by every menu built from the menu tables, so the icon's
 // popup and the window's menu bar always show the same state. A chosen item is announced by
-// triggered(id).
+// triggered(id), posted: it arrives from the event loop after the menu has closed.
 class CommandActions : public QObject {
     Q_OBJECT
 public:

@@ -49,8 +49,9 @@ tray_icon_geometry() {
 }
 icon_in_tray() { [[ -n $(tray_icon_geometry) ]]; }
 
-# Visible top-level windows of the game: "ID X Y W H NAME" each, absolute positions (the
-# client area for managed windows).
+# Visible top-level windows of the game: "ID X Y W H OVERRIDE NAME" each, absolute positions
+# (the client area for managed windows); OVERRIDE is "yes" for windows the window manager
+# leaves alone (menus, joke dialogs).
 game_windows() {
     local id info
     for id in $(xdotool search --onlyvisible --class '^sinkwin$' 2>/dev/null); do
@@ -62,12 +63,13 @@ game_windows() {
             /Absolute upper-left Y/ { y = $NF }
             /^ *Width:/ { w = $NF }
             /^ *Height:/ { h = $NF }
-            END { print id, x, y, w, h, name }' <<<"$info"
+            /Override Redirect State:/ { o = $NF }
+            END { print id, x, y, w, h, o, name }' <<<"$info"
     done
 }
 
-# The joke dialogs: the game's windows with a title of their own, bigger than the tray icon.
-joke_dialogs() { game_windows | awk '$6 != "sinkwin" && $6 != "" && $4 > 60 && $5 > 40'; }
+# The joke dialogs: the game's windows outside the window manager's care with a title.
+joke_dialogs() { game_windows | awk '$6 == "yes" && $7 != "sinkwin" && $7 != ""'; }
 
 # Which of the game's six icons the notification area shows: the icon resource number whose
 # artwork is closest to the screen pixels of the icon.
@@ -105,11 +107,13 @@ open_tray_menu() {
     wait_for 20 icon_clear || fail "the icon stays covered by joke dialogs"
     local x y w h
     read -r x y w h < <(tray_icon_geometry) || fail "no icon in the notification area"
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+    xdotool mousemove $((x + w / 2)) $((y + h / 2))
+    sleep 0.3 # a window that has just opened may still be taking the focus
+    xdotool click 3
     wait_for 5 menu_open || fail "right click on the icon shows no menu"
 }
 # Popup menus are the game's untitled windows.
-menus() { game_windows | awk '$6 == "sinkwin" && $4 > 60'; }
+menus() { game_windows | awk '$6 == "yes" && $7 == "sinkwin" && $4 > 60'; }
 menu_open() { [[ -n $(menus) ]]; }
 menu_closed() { [[ -z $(menus) ]]; }
 
@@ -154,7 +158,7 @@ copy_field() {
     xclip -o -selection clipboard 2>/dev/null
 }
 
-# The window "ID X Y W H NAME" of the game whose title is exactly $1.
+# The window "ID X Y W H OVERRIDE NAME" of the game whose title is exactly $1.
 window_titled() {
-    game_windows | awk -v t="$1" '{ n = $6; for (i = 7; i <= NF; i++) n = n " " $i } n == t'
+    game_windows | awk -v t="$1" '{ n = $7; for (i = 8; i <= NF; i++) n = n " " $i } n == t'
 }

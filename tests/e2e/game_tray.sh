@@ -3,7 +3,8 @@
 # The icon appears; its menu has "めちゃかんたん" checked and the check follows "超人"; Start
 # turns the icon into five hearts; joke dialogs come in from above the top edge and sink;
 # Stop shows the game-over report, whose code the score checker accepts; About opens on a
-# double click; Exit ends the program and takes the icon away.
+# double click; the menu works during the report, and Exit there ends the program and takes
+# the icon away.
 set -euo pipefail
 TEST_NAME=game_tray
 # shellcheck source=game_lib.sh
@@ -54,7 +55,7 @@ note "game started: $(shown_icon)"
 entered=
 wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
     fail "no joke dialog came in from above the screen"
-read -r did dx dy dw dh dname <<<"$entered"
+read -r did dx dy dw dh _ dname <<<"$entered"
 note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
 sleep 1.5
 now=$(xwininfo -id "$did" 2>/dev/null | awk '/Absolute upper-left Y/ { print $NF }')
@@ -70,7 +71,7 @@ if [[ -z $(window_titled "$report_title") ]]; then
 fi
 wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
 report=$(window_titled "$report_title")
-[[ -z $(joke_dialogs | grep -v "^$(cut -d' ' -f1 <<<"$report") ") ]] || fail "joke dialogs outlive the game"
+[[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 wait_for 5 icon_is 128 || fail "the icon is not the program icon while the report is open"
 note "report: $(shot report)"
 
@@ -89,14 +90,18 @@ for i in "${!levels[@]}"; do [[ ${levels[$i]} == "$level_name" ]] && level=$((i 
     fail "sinkwin-check does not accept the report's code"
 note "sinkwin-check accepts level $level score $score erased $erased code $code"
 
-xdotool key Return
-wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
-
-# Exit: the program ends and the icon is gone.
+# While the report is open the icon's menu still works: Start stays disabled (its key does
+# nothing), and Exit ends the program cleanly, report and all; the icon is gone.
 open_tray_menu
+note "menu during the report: $(shot report-menu)"
+xdotool key s
+sleep 1
+menu_open || fail "the disabled Start closed the menu"
+icon_is 128 || fail "Start during the report started a game ($(shown_icon))"
+[[ -z $(joke_dialogs) ]] || fail "Start during the report started a game (joke dialogs)"
 xdotool key x
-wait_for 10 eval '! game_running' || fail "Exit does not end the program"
-wait "$game_pid" || fail "the program ended with status $?"
+wait_for 10 eval '! game_running' || fail "Exit during the report does not end the program"
+wait "$game_pid" || fail "the program ended with status $? after Exit during the report"
 wait_for 5 eval '! icon_in_tray' || fail "the icon stays in the notification area after Exit"
 note "exit: $(shot exit)"
 echo "game_tray: passed"

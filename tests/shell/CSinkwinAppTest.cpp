@@ -37,6 +37,12 @@ QStringList layout(const QMenu* menu, const QString& indent = {}) {
 
 void noReport(int, int, int) {}
 
+// Chooses a menu command as the player does; the command arrives through the event loop.
+void choose(CSinkwinApp& app, int id) {
+    app.commands().action(id)->trigger();
+    QCoreApplication::sendPostedEvents(&app.commands(), QEvent::MetaCall);
+}
+
 } // namespace
 
 class CSinkwinAppTest : public QObject {
@@ -66,8 +72,8 @@ private slots:
                                              "終了(&X)",
                                          }));
 
-        app.commands().action(menu::ID_LEVEL_5)->trigger();
-        app.commands().action(menu::ID_GAME_START)->trigger();
+        choose(app, menu::ID_LEVEL_5);
+        choose(app, menu::ID_GAME_START);
         QVERIFY(app.session().IsRunning());
         QCOMPARE(app.session().GetLevel(), 5);
         QCOMPARE(app.trayIconIndex(), 2);
@@ -86,7 +92,7 @@ private slots:
                                              "終了(&X)",
                                          }));
 
-        app.commands().action(menu::ID_GAME_STOP)->trigger();
+        choose(app, menu::ID_GAME_STOP);
         QVERIFY(!app.session().IsRunning());
         QCOMPARE(app.trayIconIndex(), 1);
         QVERIFY(app.commands().action(menu::ID_GAME_START)->isEnabled());
@@ -204,7 +210,7 @@ private slots:
                       }));
 
         QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(1).cacheKey());
-        app.commands().action(menu::ID_GAME_START)->trigger();
+        choose(app, menu::ID_GAME_START);
         QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(2).cacheKey());
 
         QSignalSpy exit(&app, &CSinkwinApp::exitRequested);
