@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Joke dialogs on a real desktop (run under desktop.sh): each enters with its bottom edge at the
+# top of the screen, outside the window manager's reach, sinks 2 px every 50 ms, and goes when
+# its button is clicked: at once for the plain kinds, 3 s after Cancel for the dial-up dialog.
+set -uo pipefail
+
+DEMO=${SINKWIN_BIN_DIR:?}/sinking-demo
+SHOTS=${SINKWIN_E2E_SHOT_DIR:?}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-sinking-e2e.XXXXXX")
+demo_pid=
+cleanup() {
+    [[ -n $demo_pid ]] && kill "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-fail.png"
+    [[ -f $WORK/demo.log ]] && sed 's/^/   demo: /' "$WORK/demo.log" >&2
+    exit 1
+}
+note() { echo "-- $*"; }
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# "X Y W H MAPSTATE OVERRIDE" of a window, as the X server has it.
+geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /Map State:/ { m = $NF }
+        /Override Redirect State:/ { o = $NF }
+        END { if (w != "") print x, y, w, h, m, o }'
+}
+top_of() { geometry "$1" | cut -d' ' -f2; }
+unmapped() { [[ $(geometry "$1" | cut -d' ' -f5) != IsViewable ]]; }
+notified() { grep -q "^notified $1 $2\$" "$WORK/demo.log"; }
+shown_count() { [[ $(grep -c '^shown ' "$WORK/demo.log" 2>/dev/null) -eq $1 ]]; }
+moved_from() { [[ $(top_of "$1") != "$2" ]]; }
+on_screen() { (($(top_of "$1") >= 0)); }
+
+# Clicks the dialog's button where the dialog is now.
+click_button() {
+    local id=$1 bx=$2 by=$3 x y
+    read -r x y _ < <(geometry "$id")
+    xdotool mousemove $((x + bx)) $((y + by)) click 1
+}
+
+kinds=(CAllOkDialog CPrintingDialog CDialUpDialog)
+"$DEMO" --hold 1500 --apart "${kinds[@]}" >"$WORK/demo.log" 2>&1 &
+demo_pid=$!
+wait_for 20 shown_count ${#kinds[@]} || fail "the dialogs were not shown"
+
+declare -A id bx by
+while read -r _ name wid x y w h button_x button_y placed_x; do
+    id[$name]=$wid
+    bx[$name]=$button_x
+    by[$name]=$button_y
+    read -r gx gy gw gh map override < <(geometry "$wid")
+    note "$name: window $wid at $gx,$gy size ${gw}x$gh, $map, override redirect $override"
+    [[ $override == yes ]] || fail "$name is managed by the window manager"
+    [[ $map == IsViewable ]] || fail "$name is not shown"
+    ((gw == w && gh == h)) || fail "$name is ${gw}x$gh, the program says ${w}x$h"
+    ((gy == -gh && y == -h)) || fail "$name starts at y $gy, not at minus its height ($gh)"
+    ((gx == x)) || fail "$name is at x $gx, the program says $x"
+    ((placed_x >= 0 && placed_x + gw <= 1024)) || fail "$name placed itself at x $placed_x"
+done < <(grep '^shown ' "$WORK/demo.log")
+
+# Sinking: 2 px every 50 ms once the hold is over.
+start=$(top_of "${id[CAllOkDialog]}")
+wait_for 10 moved_from "${id[CAllOkDialog]}" "$start" || fail "CAllOkDialog does not sink"
+first=$(top_of "${id[CAllOkDialog]}")
+sleep 2.5
+second=$(top_of "${id[CAllOkDialog]}")
+note "CAllOkDialog top $first, 2.5 s later $second"
+((second - first >= 40 && second - first <= 110)) || fail "sank $((second - first)) px in 2.5 s"
+
+wait_for 10 on_screen "${id[CAllOkDialog]}" || fail "CAllOkDialog never came on screen"
+wait_for 10 on_screen "${id[CDialUpDialog]}" || fail "CDialUpDialog never came on screen"
+wait_for 10 on_screen "${id[CPrintingDialog]}" || fail "CPrintingDialog never came on screen"
+"$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-dialogs.png" && note "screenshot $SHOTS/sinking-dialogs.png"
+
+click_button "${id[CAllOkDialog]}" "${bx[CAllOkDialog]}" "${by[CAllOkDialog]}"
+wait_for 5 notified CAllOkDialog 200 || fail "CAllOkDialog was not erased by its button"
+wait_for 5 unmapped "${id[CAllOkDialog]}" || fail "CAllOkDialog is still on the screen"
+note "CAllOkDialog erased by a click, 200 points"
+
+click_button "${id[CDialUpDialog]}" "${bx[CDialUpDialog]}" "${by[CDialUpDialog]}"
+sleep 1
+notified CDialUpDialog 200 && fail "the dial-up dialog went at once"
+unmapped "${id[CDialUpDialog]}" && fail "the dial-up dialog left the screen at once"
+"$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-disconnecting.png"
+wait_for 5 notified CDialUpDialog 200 || fail "the dial-up dialog was not erased 3 s after Cancel"
+wait_for 5 unmapped "${id[CDialUpDialog]}" || fail "the dial-up dialog is still on the screen"
+note "CDialUpDialog erased 3 s after Cancel"
+
+# Esc on the printing dialog (after a press gave it the keyboard) leaves it in place.
+read -r x y w _ < <(geometry "${id[CPrintingDialog]}")
+xdotool mousemove $((x + w / 2)) $((y + 30)) click 1 key Escape
+sleep 0.5
+unmapped "${id[CPrintingDialog]}" && fail "Esc closed the printing dialog"
+grep -q '^notified CPrintingDialog' "$WORK/demo.log" && fail "Esc notified for the printing dialog"
+click_button "${id[CPrintingDialog]}" "${bx[CPrintingDialog]}" "${by[CPrintingDialog]}"
+wait_for 5 notified CPrintingDialog 200 || fail "CPrintingDialog was not erased by Cancel"
+note "CPrintingDialog stayed on Esc, erased by Cancel"
+exit 0
