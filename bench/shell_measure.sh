@@ -79,7 +79,7 @@ with_dialogs() { # program -> "rss_kib live"
     "$bin/$1" --dialogs 20 >"$out" 2>/dev/null &
     pid=$!
     pids+=("$pid")
-    until grep -q ready "$out"; do sleep 0.05; done
+    until grep -q ready "$out" 2>/dev/null; do sleep 0.05; done
     sleep 2
     live=$(awk '/ready/ { print ($2 == "" ? 20 : $2) }' "$out")
     echo "$(rss_kib $pid) $live"
