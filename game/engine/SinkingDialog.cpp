@@ -20,7 +20,11 @@ Qt::WindowFlags sinkingFlags() {
 }
 
 const tpl::Dialog& jokeTemplate(int id) {
-    static const tpl::Dialog unknown;
+    static const tpl::Dialog unknown = [] {
+        tpl::Dialog d;
+        d.size = QSize(0, 0);
+        return d;
+    }();
     const tpl::Dialog* found = findJokeTemplate(id);
     return found ? *found : unknown;
 }

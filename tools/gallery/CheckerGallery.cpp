@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     GalleryWriter gallery(argc > 1 ? QString::fromLocal8Bit(argv[1])
                                    : QStringLiteral("gallery-checker"));
+    gallery.shootIcons({128}, QStringLiteral("icons"));
     for (const auto& [name, get] : kTemplates) {
         const tpl::Dialog& t = get();
         gallery.shootTemplate(t,

@@ -1,9 +1,12 @@
 #include "GalleryWriter.h"
 
+#include "IconResources.h"
 #include "TemplateDialog.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QTextStream>
 #include <QWidget>
@@ -37,6 +40,31 @@ bool GalleryWriter::shoot(QWidget* window, const QString& name, const QString& c
     m_items << QStringLiteral("<figure><img src=\"%1\"><figcaption>%2<br>%3</figcaption></figure>")
                    .arg(file, name.toHtmlEscaped(), text.toHtmlEscaped());
     return true;
+}
+
+bool GalleryWriter::shootIcons(const std::vector<int>& numbers, const QString& name) {
+    std::vector<int> present;
+    for (int n : numbers)
+        if (IconResources::exists(n))
+            present.push_back(n);
+    constexpr int kCell = 48;
+    QPixmap sheet(kCell * static_cast<int>(present.size()), kCell * 2 + 16);
+    sheet.fill(QColor(0xc0, 0xc0, 0xc0));
+    QPainter p(&sheet);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 7));
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        const int x = static_cast<int>(i) * kCell;
+        p.drawPixmap(x + 8, 4, IconResources::pixmap(present[i], 32));
+        p.drawPixmap(x + 16, kCell + 4, IconResources::pixmap(present[i], 16));
+        p.drawText(QRect(x, kCell * 2 - 8, kCell, 20), Qt::AlignCenter,
+                   QString::number(present[i]));
+    }
+    p.end();
+    QLabel label;
+    label.setPixmap(sheet);
+    label.setWindowTitle(QStringLiteral("icons at 32 and 16 px"));
+    label.resize(sheet.size());
+    return shoot(&label, name);
 }
 
 bool GalleryWriter::shootTemplate(const tpl::Dialog& dialogTemplate, const QString& name) {

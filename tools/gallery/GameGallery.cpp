@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     ScreenSize::set(1024, 768);
     GalleryWriter gallery(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery"));
 
+    gallery.shootIcons({128, 131, 132, 133, 159, 172, 164, 165, 166, 168, 167},
+                       QStringLiteral("icons"));
     for (const auto* table : {&plainJokeTemplates(), &interactiveJokeTemplates()})
         for (const tpl::Dialog& t : *table)
             gallery.shootTemplate(t, QStringLiteral("template-%1").arg(t.id));
