@@ -3,7 +3,7 @@
 // Usage: shell_probe --dialogs N
 #include "CMainFrame.h"
 #include "CSinkwinApp.h"
-#include "GameCatalogue.h"
+#include "JokeCatalogue.h"
 #include "SinkingDialog.h"
 #include "SinkwinMessage.h"
 
@@ -20,13 +20,13 @@ int main(int argc, char* argv[]) {
         at > 0 && at + 1 < args.size())
         dialogs = args.at(at + 1).toInt();
 
-    CSinkwinApp sinkwin(GameCatalogue());
+    CSinkwinApp sinkwin(jokeCatalogue());
     if (!sinkwin.InitInstance())
         return 1;
     // A game without its timer: the dialogs stay where they were placed.
     GameSession& session = sinkwin.session();
     session.Start(sinkwin.mainFrame(), SinkwinMessage::type(), 9);
-    const std::span<const JokeKind> kinds = GameCatalogue();
+    const std::span<const JokeKind> kinds = jokeCatalogue();
     int live = 0;
     for (std::size_t i = 0; live < dialogs && i < 10 * kinds.size(); ++i)
         live += session.Spawn(kinds[i % kinds.size()]) != nullptr;

@@ -1,8 +1,8 @@
 #include "CSinkwinApp.h"
 #include "CommandLine.h"
 #include "DisplayPlatform.h"
-#include "GameCatalogue.h"
 #include "GameStrings.h"
+#include "JokeCatalogue.h"
 
 #include <QApplication>
 
@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.example.sinkwin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    CSinkwinApp sinkwin(GameCatalogue());
+    CSinkwinApp sinkwin(jokeCatalogue());
     QObject::connect(&sinkwin, &CSinkwinApp::exitRequested, &app,
                      [] { QCoreApplication::exit(0); });
     if (!sinkwin.InitInstance())
