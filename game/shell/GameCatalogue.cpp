@@ -1,5 +1,0 @@
-#include "GameCatalogue.h"
-
-#include "JokeCatalogue.h"
-
-std::span<const JokeKind> GameCatalogue() { return jokeCatalogue(); }
