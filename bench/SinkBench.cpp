@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     // exit(), not quit(): quit() asks every window to close, and joke dialogs refuse.
     QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
     const int status = app.exec();
-    std::fprintf(stderr, "sinkbench %s %d: %ld move echoes dropped, %d notifications\n",
-                 mode.constData(), count, MoveEchoFilter::droppedCount(), owner.notifications);
+    std::fprintf(stderr, "sinkbench %s %d: move echoes %ld dropped, %ld let through; %d notified\n",
+                 mode.constData(), count, MoveEchoFilter::droppedCount(),
+                 MoveEchoFilter::passedCount(), owner.notifications);
     return status;
 }

@@ -11,7 +11,7 @@ set -euo pipefail
 bench=${1:-build/bin/sinkbench}
 [[ $# -gt 0 ]] && shift
 warmup=2
-interval=8
+interval=10
 counts="10 100"
 while [[ $# -gt 0 ]]; do
     case $1 in

@@ -115,6 +115,7 @@ void SinkingDialog::MoveWindow(const QRect& rect) {
     if (rect.size() != size())
         setFixedSize(rect.size());
     move(rect.topLeft());
+    MoveEchoFilter::moved(this);
 }
 
 bool SinkingDialog::eventFilter(QObject* watched, QEvent* event) {
