@@ -46,19 +46,24 @@ protected:
 
 } // namespace
 
-ClassicCaption::ClassicCaption(QWidget* window)
-    : QWidget(window), m_closeBox(new CloseBox(this)) {
+ClassicCaption::ClassicCaption(QWidget* window) : QWidget(window), m_closeBox(new CloseBox(this)) {
     setFixedHeight(kHeight);
     connect(m_closeBox, &QPushButton::clicked, this, &ClassicCaption::closeClicked);
 }
 
-void ClassicCaption::setCloseBoxVisible(bool visible) { m_closeBox->setVisible(visible); }
+void ClassicCaption::setCloseBoxVisible(bool visible) {
+    m_closeBox->setVisible(visible);
+}
 
-bool ClassicCaption::closeBoxVisible() const { return !m_closeBox->isHidden(); }
+bool ClassicCaption::closeBoxVisible() const {
+    return !m_closeBox->isHidden();
+}
+
+void ClassicCaption::resizeEvent(QResizeEvent*) {
+    m_closeBox->move(width() - m_closeBox->width() - 2, (height() - m_closeBox->height()) / 2);
+}
 
 void ClassicCaption::paintEvent(QPaintEvent*) {
-    m_closeBox->move(width() - m_closeBox->width() - 2, (height() - m_closeBox->height()) / 2);
-
     QPainter p(this);
     const bool active = window()->isActiveWindow();
     QLinearGradient gradient(0, 0, width(), 0);
@@ -72,9 +77,9 @@ void ClassicCaption::paintEvent(QPaintEvent*) {
     p.setPen(active ? Qt::white : QColor(0xc0, 0xc0, 0xc0));
     const int textRight = closeBoxVisible() ? m_closeBox->x() - 4 : width() - 4;
     const QRect textRect(4, 0, textRight - 4, height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(window()->windowTitle(), Qt::ElideRight,
-                                          textRect.width()));
+    p.drawText(
+        textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        p.fontMetrics().elidedText(window()->windowTitle(), Qt::ElideRight, textRect.width()));
 }
 
 void ClassicCaption::mousePressEvent(QMouseEvent* event) {
@@ -90,4 +95,6 @@ void ClassicCaption::mouseMoveEvent(QMouseEvent* event) {
         window()->move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
-void ClassicCaption::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
+void ClassicCaption::mouseReleaseEvent(QMouseEvent*) {
+    m_dragging = false;
+}

@@ -124,6 +124,13 @@ bool SinkingDialog::eventFilter(QObject* watched, QEvent* event) {
     return TemplateDialog::eventFilter(watched, event);
 }
 
+void SinkingDialog::mousePressEvent(QMouseEvent* event) {
+    // A press on the frame, outside the controls and the caption.
+    if (!isActiveWindow())
+        activateWindow();
+    TemplateDialog::mousePressEvent(event);
+}
+
 void SinkingDialog::paintEvent(QPaintEvent*) {
     // The raised dialog frame of the classic look.
     QPainter p(this);

@@ -57,6 +57,7 @@ protected:
     void reject() override {} // Esc, the Cancel id and the close box: nothing
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
