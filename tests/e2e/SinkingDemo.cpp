@@ -8,6 +8,9 @@
 //   shown CLASSNAME WINDOWID X Y W H BUTTONX BUTTONY PLACEDX
 //   (window as shown, its button's centre within it, the x it chose itself; pixels)
 //   notified CLASSNAME POINTS
+// SIGUSR1 stops the falling and prints where each live dialog is (as GetWindowRect has it);
+// the next SIGUSR1 lets them fall on:
+//   at CLASSNAME X Y W H
 
 #include "JokeCatalogue.h"
 #include "ScreenSize.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +30,11 @@
 #include <vector>
 
 namespace {
+
+volatile std::sig_atomic_t g_pauseRequests = 0;
+extern "C" void requestPause(int) {
+    g_pauseRequests = g_pauseRequests + 1;
+}
 
 const JokeKind* kindNamed(const char* name) {
     for (const JokeKind& kind : jokeCatalogue())
@@ -100,13 +109,30 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
+    std::signal(SIGUSR1, requestPause);
     std::uint32_t last = 0;
+    bool paused = false;
+    std::sig_atomic_t pausesSeen = 0;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const std::uint32_t now = TickClock::now();
         const std::uint32_t elapsed = now - last;
         last = now;
+        if (g_pauseRequests != pausesSeen) {
+            pausesSeen = g_pauseRequests;
+            paused = !paused;
+            if (paused) {
+                for (auto& [key, dialog] : owner.live) {
+                    const QRect r = dialog->GetWindowRect();
+                    std::printf("at %s %d %d %d %d\n", owner.names[key], r.x(), r.y(), r.width(),
+                                r.height());
+                }
+                std::fflush(stdout);
+            }
+        }
+        if (paused)
+            return;
         for (auto& [key, dialog] : owner.live)
             dialog->Fall(elapsed);
     });

@@ -87,6 +87,32 @@ wait_for 10 on_screen "${id[CDialUpDialog]}" || fail "CDialUpDialog never came o
 wait_for 10 on_screen "${id[CPrintingDialog]}" || fail "CPrintingDialog never came on screen"
 "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-dialogs.png" && note "screenshot $SHOTS/sinking-dialogs.png"
 
+# Where the program thinks each dialog is (GetWindowRect) is where the X server has it: after
+# its own moves, and after a move by another client (which the program must learn about).
+at_count() { [[ $(grep -c '^at ' "$WORK/demo.log") -eq $1 ]]; }
+compare_positions() {
+    local name x y w h gx gy gw gh
+    while read -r _ name x y w h; do
+        read -r gx gy gw gh _ < <(geometry "${id[$name]}")
+        [[ "$gx $gy $gw $gh" == "$x $y $w $h" ]] ||
+            fail "$1: $name: the program has $x,$y ${w}x$h, the X server $gx,$gy ${gw}x$gh"
+    done < <(grep '^at ' "$WORK/demo.log" | tail -n ${#kinds[@]})
+}
+kill -USR1 "$demo_pid"
+wait_for 5 at_count ${#kinds[@]} || fail "the demo did not pause"
+compare_positions "after sinking"
+xdotool windowmove "${id[CPrintingDialog]}" 600 300
+sleep 0.3
+kill -USR1 "$demo_pid"
+sleep 0.3
+kill -USR1 "$demo_pid"
+wait_for 5 at_count $((2 * ${#kinds[@]})) || fail "the demo did not pause again"
+compare_positions "after another client moved a dialog"
+read -r x _ < <(grep '^at CPrintingDialog ' "$WORK/demo.log" | tail -n 1 | cut -d' ' -f3-)
+((x == 600)) || fail "the program did not learn that CPrintingDialog was moved"
+note "every dialog is where the program thinks it is, also after a move by another client"
+kill -USR1 "$demo_pid"
+
 click_button "${id[CAllOkDialog]}" "${bx[CAllOkDialog]}" "${by[CAllOkDialog]}"
 wait_for 5 notified CAllOkDialog 200 || fail "CAllOkDialog was not erased by its button"
 wait_for 5 unmapped "${id[CAllOkDialog]}" || fail "CAllOkDialog is still on the screen"
