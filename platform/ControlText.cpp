@@ -1,10 +1,13 @@
 #include "ControlText.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 namespace ControlText {
 
@@ -23,8 +26,10 @@ QString get(const QWidget* control) {
 }
 
 void set(QWidget* control, const QString& text) {
-    if (auto* label = qobject_cast<QLabel*>(control))
+    if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(withoutMnemonics(text));
+        fitToWidth(label);
+    }
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setText(text);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
@@ -33,6 +38,22 @@ void set(QWidget* control, const QString& text) {
         button->setText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(control))
         group->setTitle(text);
+}
+
+void fitToWidth(QLabel* label) {
+    constexpr int kNarrowestStretch = 92; // condensing further would hurt legibility
+    QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    const int available = label->contentsRect().width() - 2 * label->margin();
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString& line : label->text().split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (label->pixmap().isNull() && available > 0 && widest > available) {
+        const int stretch = static_cast<int>(100 * available / widest);
+        if (stretch >= kNarrowestStretch)
+            font.setStretch(stretch);
+    }
+    label->setFont(font);
 }
 
 QString withoutMnemonics(const QString& caption) {

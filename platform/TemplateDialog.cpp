@@ -164,6 +164,8 @@ QWidget* TemplateDialog::createControl(const tpl::Control& c) {
     }
 
     widget->setGeometry(rect);
+    if (c.kind == tpl::Kind::Text)
+        ControlText::fitToWidth(static_cast<QLabel*>(widget));
     if (c.kind == tpl::Kind::GroupBox)
         widget->lower(); // drawn behind the controls it frames
     widget->setEnabled(!(c.style & tpl::Disabled));

@@ -214,6 +214,27 @@ private slots:
         QCOMPARE(form.controlText(1013), QStringLiteral("終了(&X)")); // buttons keep the marker
     }
 
+    void staticsSlightlyTooWideAreCondensedToFit() {
+        using namespace tpl;
+        Dialog d;
+        d.size = QSize(200, 60);
+        const QString crash = QStringLiteral("このプログラムは不正な処理を行ったので強制終了されます。");
+        d.controls = {
+            {10, Kind::Text, crash, QRect(5, 5, 170, 10)},              // a few per cent over
+            {11, Kind::Text, QStringLiteral("再起動します"), QRect(5, 20, 65, 10)}, // fits
+            {12, Kind::Text, crash, QRect(5, 35, 100, 20)},             // meant to wrap
+        };
+        TemplateDialog dialog(d);
+        auto* condensed = dialog.control<QLabel>(10);
+        QVERIFY(condensed->font().stretch() >= 92 && condensed->font().stretch() < 100);
+        QVERIFY(QFontMetricsF(condensed->font()).horizontalAdvance(crash) <= condensed->width());
+        QCOMPARE(dialog.control<QLabel>(11)->font(), dialog.font());
+        QCOMPARE(dialog.control<QLabel>(12)->font(), dialog.font());
+
+        dialog.setControlText(10, QStringLiteral("短い")); // a new text is fitted again
+        QCOMPARE(condensed->font(), dialog.font());
+    }
+
     void unknownIdFindsNothing() {
         Form form;
         QVERIFY(!form.control(4242));
