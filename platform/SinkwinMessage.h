@@ -8,7 +8,8 @@ class QObject;
 // only, never dereferenced by the receiver) and its points, or 0 when it fell off the screen.
 class SinkwinMessage : public QEvent {
 public:
-    SinkwinMessage(const void* dialog, int points) : QEvent(type()), m_dialog(dialog), m_points(points) {}
+    SinkwinMessage(const void* dialog, int points, QEvent::Type eventType = type())
+        : QEvent(eventType), m_dialog(dialog), m_points(points) {}
 
     // The event type, registered with Qt on first use.
     static QEvent::Type type();

@@ -96,7 +96,8 @@ void SinkingDialog::Notify(int result) {
         return;
     m_bNotified = true;
     if (m_pOwner)
-        QCoreApplication::postEvent(m_pOwner, new SinkwinMessage(this, m_bErased ? m_nPoints : 0));
+        QCoreApplication::postEvent(
+            m_pOwner, new SinkwinMessage(this, m_bErased ? m_nPoints : 0, m_nMessage));
     done(result);
 }
 
