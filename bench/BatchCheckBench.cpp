@@ -1,6 +1,7 @@
 // `sinkwin-check --batch` on a generated file of a million results, next to the bare score code
 // on the same results, in one run. Prints both rates in lines (codes) per second and their
 // ratio (batch / bare).
+#include "GameResults.h"
 #include "CommandLine.h"
 #include "ScoreCode.h"
 
@@ -8,7 +9,6 @@
 
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,22 +17,8 @@ namespace {
 
 constexpr int kLines = 1'000'000;
 
-struct Result {
-    int level, score, erased;
-};
-
-// Results as games produce them: level 1 to 5, points in steps of 100.
-const std::vector<Result>& Inputs() {
-    static const std::vector<Result> inputs = [] {
-        std::mt19937 random(7316);
-        std::vector<Result> results(kLines);
-        for (Result& r : results) {
-            r.erased = static_cast<int>(random() % 1000);
-            r.level = static_cast<int>(random() % 5) + 1;
-            r.score = r.erased * 100 * static_cast<int>(random() % 54 + 2);
-        }
-        return results;
-    }();
+const std::vector<GameResult>& Inputs() {
+    static const std::vector<GameResult> inputs = makeGameResults(kLines, 7316);
     return inputs;
 }
 
@@ -48,7 +34,7 @@ public:
         std::FILE* file = fdopen(fd, "wb");
         std::fputs("level,score,erased,code\n", file);
         int i = 0;
-        for (const Result& r : Inputs()) {
+        for (const GameResult& r : Inputs()) {
             std::string code = ScoreCode(r.level, r.score, r.erased);
             if (++i % 100 == 0)
                 code[0] = code[0] == '0' ? '1' : '0';
@@ -72,10 +58,10 @@ const BatchFile& File() {
 }
 
 void BM_ScoreCode(benchmark::State& state) {
-    const std::vector<Result>& inputs = Inputs();
+    const std::vector<GameResult>& inputs = Inputs();
     std::size_t i = 0;
     for (auto _ : state) {
-        const Result& r = inputs[i++ % inputs.size()];
+        const GameResult& r = inputs[i++ % inputs.size()];
         benchmark::DoNotOptimize(ScoreCode(r.level, r.score, r.erased));
     }
     state.SetItemsProcessed(state.iterations());

@@ -1,5 +1,6 @@
 // The score code against the same job done with snprintf and OpenSSL's MD5, on the same
 // inputs. Prints both times per code and their ratio (ours / OpenSSL).
+#include "GameResults.h"
 #include "ScoreCode.h"
 
 #include <benchmark/benchmark.h>
@@ -7,28 +8,13 @@
 
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Result {
-    int level, score, erased;
-};
-
-// Results as games produce them: level 1 to 5, points in steps of 100.
-const std::vector<Result>& Inputs() {
-    static const std::vector<Result> inputs = [] {
-        std::mt19937 random(617);
-        std::vector<Result> results(1024);
-        for (Result& r : results) {
-            r.erased = static_cast<int>(random() % 1000);
-            r.level = static_cast<int>(random() % 5) + 1;
-            r.score = r.erased * 100 * static_cast<int>(random() % 54 + 2);
-        }
-        return results;
-    }();
+const std::vector<GameResult>& Inputs() {
+    static const std::vector<GameResult> inputs = makeGameResults(1024, 617);
     return inputs;
 }
 
@@ -48,10 +34,10 @@ std::string OpenSslScoreCode(int level, int score, int erased) {
 }
 
 template <std::string (*Code)(int, int, int)> void Run(benchmark::State& state) {
-    const std::vector<Result>& inputs = Inputs();
+    const std::vector<GameResult>& inputs = Inputs();
     std::size_t i = 0;
     for (auto _ : state) {
-        const Result& r = inputs[i++ % inputs.size()];
+        const GameResult& r = inputs[i++ % inputs.size()];
         benchmark::DoNotOptimize(Code(r.level, r.score, r.erased));
     }
 }
@@ -92,7 +78,7 @@ public:
 
 int main(int argc, char** argv) {
     // Both paths must agree before their times mean anything.
-    for (const Result& r : Inputs()) {
+    for (const GameResult& r : Inputs()) {
         if (ScoreCode(r.level, r.score, r.erased) != OpenSslScoreCode(r.level, r.score, r.erased)) {
             std::fprintf(stderr, "score codes differ for %d %d %d\n", r.level, r.score, r.erased);
             return 1;
