@@ -88,20 +88,20 @@ private slots:
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QTest::keyClick(dialog.get(), Qt::Key_Return);
         QTest::mouseClick(dialog->caption()->closeBox(), Qt::LeftButton);
-        QCOMPARE(owner.deliver(), std::size_t(0));
+        QCOMPARE(owner.delivered().size(), std::size_t(0));
         QVERIFY(dialog->isVisible());
 
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(dialog->isErased());
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(owner.received.size(), std::size_t(0)); // posted, never sent
-        QCOMPARE(owner.deliver(), std::size_t(1));
-        QCOMPARE(owner.received[0].first, static_cast<const void*>(dialog.get()));
-        QCOMPARE(owner.received[0].second, 200);
+        QCOMPARE(owner.arrived().size(), std::size_t(0)); // posted, never sent
+        QCOMPARE(owner.delivered().size(), std::size_t(1));
+        QCOMPARE(owner.arrived()[0].dialog, static_cast<const void*>(dialog.get()));
+        QCOMPARE(owner.arrived()[0].points, 200);
 
         dialog->show(); // even if it were clicked again, nothing more is posted
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(owner.deliver(), std::size_t(1));
+        QCOMPARE(owner.delivered().size(), std::size_t(1));
     }
 
     void dialUpCancelStartsDisconnecting() {
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(timers[0].interval, 3000);
 
         // Not erased yet: it goes on sinking, and the greyed Cancel takes no more clicks.
-        QCOMPARE(owner.deliver(), std::size_t(0));
+        QCOMPARE(owner.delivered().size(), std::size_t(0));
         QVERIFY(!dialUp->isErased());
         const QRect before = dialUp->GetWindowRect();
         dialUp->Fall(50);
@@ -162,11 +162,11 @@ private slots:
         QVERIFY(!dialUp->isDisconnecting());
         QVERIFY(QAbstractEventDispatcher::instance()->registeredTimers(dialUp).isEmpty());
         QCOMPARE(dialUp->isErased(), !fellFirst);
-        QCOMPARE(owner.deliver(), std::size_t(1));
-        QCOMPARE(owner.received[0].second, fellFirst ? 0 : 1200);
+        QCOMPARE(owner.delivered().size(), std::size_t(1));
+        QCOMPARE(owner.arrived()[0].points, fellFirst ? 0 : 1200);
 
         QCoreApplication::sendEvent(dialUp, &fired);
-        QCOMPARE(owner.deliver(), std::size_t(1));
+        QCOMPARE(owner.delivered().size(), std::size_t(1));
         QCOMPARE(dialUp->controlText(1081), QString::fromUtf8("状態：  切断中 ..."));
     }
 
@@ -180,7 +180,7 @@ private slots:
         QTimerEvent other(dialUp->disconnectTimerId() + 1000);
         QCoreApplication::sendEvent(dialUp, &other);
         QVERIFY(dialUp->isDisconnecting());
-        QCOMPARE(owner.deliver(), std::size_t(0));
+        QCOMPARE(owner.delivered().size(), std::size_t(0));
     }
 
     void printingTextsNeverChange() {

@@ -189,7 +189,7 @@ private slots:
         const QRect before = dialog->GetWindowRect();
         dialog->Fall(elapsed);
         QCOMPARE(dialog->GetWindowRect(), before.translated(0, dy));
-        QCOMPARE(owner.deliver(), std::size_t(0));
+        QCOMPARE(owner.delivered().size(), std::size_t(0));
     }
 
     // Screen height 700: a new top of 724 stays; 725 notifies with 0 points and is still moved.
@@ -213,10 +213,10 @@ private slots:
         QCOMPARE(dialog->GetWindowRect().top(), newTop);
         QCOMPARE(dialog->hasNotified(), notifies);
         QCOMPARE(dialog->isVisible(), !notifies);
-        QCOMPARE(owner.deliver(), std::size_t(notifies ? 1 : 0));
+        QCOMPARE(owner.delivered().size(), std::size_t(notifies ? 1 : 0));
         if (notifies) {
-            QCOMPARE(owner.received[0].first, static_cast<const void*>(dialog.get()));
-            QCOMPARE(owner.received[0].second, 0);
+            QCOMPARE(owner.arrived()[0].dialog, static_cast<const void*>(dialog.get()));
+            QCOMPARE(owner.arrived()[0].points, 0);
             QVERIFY(!dialog->isErased());
         }
     }
@@ -241,15 +241,15 @@ private slots:
             dialog->Fall(50);
         }
         QVERIFY(dialog->hasNotified());
-        QCOMPARE(owner.received.size(), std::size_t(0)); // posted, not sent
+        QCOMPARE(owner.arrived().size(), std::size_t(0)); // posted, not sent
         const QRect at = dialog->GetWindowRect();
         dialog->Fall(5000);
         dialog->OnErase();
         dialog->Notify(1);
         QCOMPARE(dialog->GetWindowRect(), at);
         QCOMPARE(dialog->isErased(), erased);
-        QCOMPARE(owner.deliver(), std::size_t(1));
-        QCOMPARE(owner.received[0].second, erased ? 200 : 0);
+        QCOMPARE(owner.delivered().size(), std::size_t(1));
+        QCOMPARE(owner.arrived()[0].points, erased ? 200 : 0);
     }
 
     void keyboardAndCloseBoxDoNothing() {
@@ -266,7 +266,7 @@ private slots:
         static_cast<QDialog*>(dialog.get())->accept();
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->hasNotified());
-        QCOMPARE(owner.deliver(), std::size_t(0));
+        QCOMPARE(owner.delivered().size(), std::size_t(0));
         const QRect before = dialog->GetWindowRect();
         dialog->Fall(50);
         QCOMPARE(dialog->GetWindowRect(), before.translated(0, 2));

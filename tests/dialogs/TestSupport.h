@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PostedMessages.h"
 #include "RandomRange.h"
-#include "SinkwinMessage.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -9,27 +9,6 @@
 #include <deque>
 #include <utility>
 #include <vector>
-
-// Collects the notifications posted to it, once the posted events have been delivered.
-class PostedMessages : public QObject {
-public:
-    std::vector<std::pair<const void*, int>> received;
-
-    // Delivers what has been posted so far and returns how many notifications arrived in all.
-    std::size_t deliver() {
-        QCoreApplication::sendPostedEvents(this);
-        return received.size();
-    }
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() != SinkwinMessage::type())
-            return QObject::event(e);
-        auto* m = static_cast<SinkwinMessage*>(e);
-        received.emplace_back(m->dialog(), m->points());
-        return true;
-    }
-};
 
 // A random source that hands out the draws it is given (then 0s), and records seeding.
 class ScriptedRandom {

@@ -1,7 +1,7 @@
 #include "CChallengeDialog.h"
 #include "CCrashReportDialog.h"
 #include "InteractiveJokeTexts.h"
-#include "NotificationCounter.h"
+#include "PostedMessages.h"
 #include "RandomRange.h"
 #include "ScreenSize.h"
 
@@ -41,7 +41,7 @@ private slots:
     }
     void cleanupTestCase() { Random::setSource({}, {}); }
     void init() {
-        m_owner = std::make_unique<NotificationCounter>();
+        m_owner = std::make_unique<PostedMessages>();
         m_crash.reset(new CCrashReportDialog);
         m_challenge.reset(new CChallengeDialog);
         QVERIFY(m_owner->launch(m_crash.get(), kDifficulty));
@@ -65,7 +65,7 @@ private slots:
     void challengeFallsAfterFewerPresses();
 
 private:
-    std::unique_ptr<NotificationCounter> m_owner;
+    std::unique_ptr<PostedMessages> m_owner;
     std::unique_ptr<CCrashReportDialog> m_crash;
     std::unique_ptr<CChallengeDialog> m_challenge;
 };

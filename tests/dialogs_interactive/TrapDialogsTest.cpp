@@ -2,7 +2,7 @@
 #include "CCrashReportDialog.h"
 #include "ClassicCaption.h"
 #include "IconResources.h"
-#include "NotificationCounter.h"
+#include "PostedMessages.h"
 #include "RandomRange.h"
 #include "ScreenSize.h"
 #include "TrapJokeDialogs.h"
@@ -131,7 +131,7 @@ void TrapDialogsTest::asksFirst() {
     QFETCH(int, messageId);
     QFETCH(QString, message);
 
-    NotificationCounter owner;
+    PostedMessages owner;
     std::unique_ptr<SinkingDialog> dialog(create());
     QCOMPARE(QString::fromLatin1(dialog->metaObject()->className()), className);
     QVERIFY(!dialog->isVisible()); // created hidden; the session shows it
@@ -152,7 +152,7 @@ void TrapDialogsTest::rightButtonErases() {
     QFETCH(Create, create);
     QFETCH(int, rightId);
 
-    NotificationCounter owner;
+    PostedMessages owner;
     std::unique_ptr<SinkingDialog> dialog(create());
     QVERIFY(owner.launch(dialog.get(), kDifficulty));
     dialog->show();
@@ -181,7 +181,7 @@ void TrapDialogsTest::wrongButtonTraps() {
     QFETCH(QString, trapTitle);
     QFETCH(int, trapIcon);
 
-    NotificationCounter owner;
+    PostedMessages owner;
     std::unique_ptr<SinkingDialog> dialog(create());
     QVERIFY(owner.launch(dialog.get(), kDifficulty));
     dialog->show();
@@ -232,7 +232,7 @@ void TrapDialogsTest::keysAndCloseBoxDoNothing_data() {
 void TrapDialogsTest::keysAndCloseBoxDoNothing() {
     QFETCH(Create, create);
 
-    NotificationCounter owner;
+    PostedMessages owner;
     std::unique_ptr<SinkingDialog> dialog(create());
     QVERIFY(owner.launch(dialog.get(), kDifficulty));
     dialog->show();

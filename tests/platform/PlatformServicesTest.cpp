@@ -1,26 +1,9 @@
 #include "DialogUnits.h"
+#include "PostedMessages.h"
 #include "SinkwinMessage.h"
 #include "TickClock.h"
 
 #include <QtTest>
-
-namespace {
-
-class Receiver : public QObject {
-public:
-    std::vector<std::pair<const void*, int>> received;
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() != SinkwinMessage::type())
-            return QObject::event(e);
-        auto* m = static_cast<SinkwinMessage*>(e);
-        received.emplace_back(m->dialog(), m->points());
-        return true;
-    }
-};
-
-} // namespace
 
 class PlatformServicesTest : public QObject {
     Q_OBJECT
@@ -45,14 +28,13 @@ private slots:
     }
 
     void notificationIsPostedNotSent() {
-        Receiver receiver;
+        PostedMessages receiver;
         int identity = 0;
         SinkwinMessage::post(&receiver, &identity, 1200);
-        QVERIFY(receiver.received.empty());
-        QCoreApplication::sendPostedEvents(&receiver);
-        QCOMPARE(receiver.received.size(), std::size_t(1));
-        QCOMPARE(receiver.received[0].first, static_cast<const void*>(&identity));
-        QCOMPARE(receiver.received[0].second, 1200);
+        QVERIFY(receiver.arrived().empty());
+        QCOMPARE(receiver.delivered().size(), std::size_t(1));
+        QCOMPARE(receiver.arrived()[0].dialog, static_cast<const void*>(&identity));
+        QCOMPARE(receiver.arrived()[0].points, 1200);
         QCOMPARE(SinkwinMessage::type(), SinkwinMessage::type());
         QVERIFY(SinkwinMessage::type() >= QEvent::User);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "SinkingDialog.h"
 #include "SinkwinMessage.h"
 
 #include <QCoreApplication>
@@ -9,7 +8,7 @@
 #include <vector>
 
 // Stands in for the main frame: receives the notifications the joke dialogs post.
-class NotificationCounter : public QObject {
+class PostedMessages : public QObject {
 public:
     struct Received {
         const void* dialog;
@@ -25,7 +24,7 @@ public:
     const std::vector<Received>& arrived() const { return m_received; }
 
     // Launches the dialog with this receiver as its owner.
-    bool launch(SinkingDialog* dialog, int difficulty) {
+    template <class Dialog> bool launch(Dialog* dialog, int difficulty) {
         return dialog->Launch(dialog->dialogTemplate().id, this, SinkwinMessage::type(),
                               difficulty);
     }
