@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace {
 
@@ -17,6 +19,13 @@ constexpr int kBorder = 3; // the dialog frame: light and dark 3-D edges
 Qt::WindowFlags sinkingFlags() {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
            Qt::WindowStaysOnTopHint;
+}
+
+// The classic style of old desktop dialogs, shared by every joke dialog; nullptr where the
+// Qt build lacks it (the application's style is used then).
+QStyle* classicStyle() {
+    static QStyle* const style = QStyleFactory::create(QStringLiteral("Windows"));
+    return style;
 }
 
 const tpl::Dialog& jokeTemplate(int id) {
@@ -42,9 +51,16 @@ SinkingDialog::SinkingDialog(const tpl::Dialog& dialogTemplate, QWidget* parent)
     connect(m_caption, &ClassicCaption::closeClicked, this, &SinkingDialog::reject);
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    // A press anywhere on the dialog makes it the active window, so keys reach it.
-    for (QWidget* child : client()->findChildren<QWidget*>())
+    // A press anywhere on the dialog makes it the active window, so keys reach it. The
+    // controls take the classic look that goes with the caption.
+    QStyle* classic = classicStyle();
+    if (classic)
+        setPalette(classic->standardPalette());
+    for (QWidget* child : client()->findChildren<QWidget*>()) {
         child->installEventFilter(this);
+        if (classic)
+            child->setStyle(classic);
+    }
     client()->installEventFilter(this);
 }
 
