@@ -4,32 +4,16 @@
 # verdict; Esc leaves the window open; the close box ends the program.
 set -uo pipefail
 
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+FAIL_SHOT='checker-fail'
+
 CHECK=${SINKWIN_BIN_DIR:?}/sinkwin-check
-SHOTS=${SINKWIN_E2E_SHOT_DIR:?}
 TITLE='シンクウィン \(@o@\) スコアチェッカ' # a regular expression
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-checker-e2e.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/checker-fail.png"
-    exit 1
-}
-note() { echo "-- $*"; }
-shot() { "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/checker-$1.png" && note "screenshot $SHOTS/checker-$1.png"; }
-
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-shown() { [[ -n $(window_named "$1") ]]; }
-gone() { ! shown "$1"; }
+shot() { note_shot "checker-$1"; }
 
 # The score code computed independently of the program: MD5 of "7316" "617" level score erased.
 code_of() { printf '7316617%d%d%d' "$1" "$2" "$3" | md5sum | cut -c1-8; }
@@ -75,8 +59,7 @@ kill -0 "$pid" 2>/dev/null || fail "Esc ended the program"
 # The close box: openbox draws it at the right end of the title bar.
 note "the close box ends the program"
 frame=$(xwininfo -children -id "$checker" | awk '/Parent window id:/ { print $4 }')
-read -r fx fy fw < <(xwininfo -id "$frame" | awk '/Absolute upper-left X/ { x = $NF }
-    /Absolute upper-left Y/ { y = $NF } /^ *Width:/ { w = $NF } END { print x, y, w }')
+read -r fx fy fw _ < <(window_info "$frame")
 xdotool mousemove $((fx + fw - 10)) $((fy + 10)) click 1
 wait_for 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the close box did not end the program"
 wait "$pid"

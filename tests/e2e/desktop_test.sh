@@ -2,11 +2,8 @@
 # Run through desktop.sh: the private desktop answers at its size and depth, openbox manages
 # it, trayer's notification area is mapped at the top right, and a screenshot shows it.
 set -euo pipefail
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
 
 info=$(xdpyinfo)
 grep -q 'dimensions: *1024x768 pixels' <<<"$info" || fail "screen is not 1024x768"
@@ -16,17 +13,12 @@ check=$(xprop -root _NET_SUPPORTING_WM_CHECK)
 xprop -id "${check##* }" _NET_WM_NAME | grep -q '"Openbox"' || fail "openbox does not manage the screen"
 
 [[ -n ${SINKWIN_E2E_TRAY_WINDOW:-} ]] || fail "no notification area window"
-tray=$(xwininfo -id "$SINKWIN_E2E_TRAY_WINDOW")
-grep -q 'Map State: IsViewable' <<<"$tray" || fail "notification area is not visible"
-x=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$tray")
-y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$tray")
-width=$(awk '/Width:/ { print $NF }' <<<"$tray")
-height=$(awk '/Height:/ { print $NF }' <<<"$tray")
+read -r x y width height map _ <<<"$(window_info "$SINKWIN_E2E_TRAY_WINDOW")"
+[[ $map == IsViewable ]] || fail "notification area is not visible"
 ((y == 0 && x + width == 1024 && height == 24)) ||
     fail "notification area at ${width}x${height}+$x+$y, not at the top right"
 
-shot=$SINKWIN_E2E_SHOT_DIR/desktop.png
-"$SINKWIN_E2E_DESKTOP" shot "$shot"
+shot=$(save_shot desktop)
 [[ $(identify -format '%wx%h' "$shot") == 1024x768 ]] || fail "screenshot is not 1024x768"
 # The panel is painted: its middle differs from the empty (black) root window around it.
 panel=$(convert "$shot" -format '%[hex:p{'$((x + width / 2)),$((height / 2))'}]' info:)

@@ -1,35 +1,20 @@
-# Helpers for the game's end-to-end scripts (sourced; run under desktop.sh). They drive the
-# real program as a player would: the mouse and the keyboard through xdotool, the screen
-# through screenshots, the clipboard through xclip.
+# Helpers for the game's end-to-end scripts (sourced after setting TEST_NAME; run under
+# desktop.sh). They drive the real program as a player would: the mouse and the keyboard
+# through xdotool, the screen through screenshots, the clipboard through xclip.
 # shellcheck shell=bash
+
+# shellcheck source=e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+FAIL_SHOT=${TEST_NAME:-game}-fail
 
 GAME_ICONS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../game/res/icons" && pwd)
 SINKWIN=${SINKWIN_BIN_DIR:?}/sinkwin
-SHOTS=${SINKWIN_E2E_SHOT_DIR:?}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-game-e2e.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 game_pid=
 
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -n ${SINKWIN_E2E_DESKTOP:-} ]] && "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/${TEST_NAME:-game}-fail.png"
-    exit 1
-}
-note() { echo "-- $*"; }
-
-shot() { "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/${TEST_NAME:-game}-$1.png" && echo "$SHOTS/${TEST_NAME:-game}-$1.png"; }
-
-# Calls "$@" every 0.1 s until it succeeds or $1 seconds have passed.
-wait_for() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# Saves a screenshot named after the test and prints its path.
+shot() { save_shot "${TEST_NAME:-game}-$1"; }
 
 start_game() {
     "$SINKWIN" "$@" >"$WORK/game.log" 2>&1 &
@@ -53,18 +38,11 @@ icon_in_tray() { [[ -n $(tray_icon_geometry) ]]; }
 # (the client area for managed windows); OVERRIDE is "yes" for windows the window manager
 # leaves alone (menus, joke dialogs).
 game_windows() {
-    local id info
+    local id x y w h map override name
     for id in $(xdotool search --onlyvisible --class '^sinkwin$' 2>/dev/null); do
-        info=$(xwininfo -id "$id" 2>/dev/null) || continue
-        grep -q 'Map State: IsViewable' <<<"$info" || continue
-        awk -v id="$id" '
-            /^xwininfo: Window id:/ { name = $0; sub(/^[^"]*"/, "", name); sub(/"[^"]*$/, "", name) }
-            /Absolute upper-left X/ { x = $NF }
-            /Absolute upper-left Y/ { y = $NF }
-            /^ *Width:/ { w = $NF }
-            /^ *Height:/ { h = $NF }
-            /Override Redirect State:/ { o = $NF }
-            END { print id, x, y, w, h, o, name }' <<<"$info"
+        read -r x y w h map override name < <(window_info "$id") || continue
+        [[ $map == IsViewable ]] || continue
+        echo "$id $x $y $w $h $override $name"
     done
 }
 
@@ -156,6 +134,16 @@ copy_field() {
     xdotool key ctrl+a ctrl+c
     sleep 0.3
     xclip -o -selection clipboard 2>/dev/null
+}
+
+# Copies the fields of the game-over report window "$1" (ID X Y W H) into level_name, score,
+# erased and code, and notes them.
+copy_report_fields() {
+    level_name=$(copy_field "$1" 60 5 55 10)
+    score=$(copy_field "$1" 65 25 50 10)
+    erased=$(copy_field "$1" 95 45 20 10)
+    code=$(copy_field "$1" 70 65 45 10)
+    note "report fields: level '$level_name' score '$score' erased '$erased' code '$code'"
 }
 
 # The window "ID X Y W H OVERRIDE NAME" of the game whose title is exactly $1.

@@ -5,6 +5,9 @@
 # Stop shows the game-over report, whose code the score checker accepts; About opens on a
 # double click; the menu works during the report, and Exit there ends the program and takes
 # the icon away.
+# Conditions in single quotes are expanded when wait_for evals them; start_game passes its
+# arguments to the game, none here.
+# shellcheck disable=SC2016,SC2119
 set -euo pipefail
 TEST_NAME=game_tray
 # shellcheck source=game_lib.sh
@@ -58,7 +61,7 @@ wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $en
 read -r did dx dy dw dh _ dname <<<"$entered"
 note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
 sleep 1.5
-now=$(xwininfo -id "$did" 2>/dev/null | awk '/Absolute upper-left Y/ { print $NF }')
+now=$(top_of "$did")
 [[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
 ((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
 note "it sank from y $dy to $now: $(shot sinking)"
@@ -75,11 +78,7 @@ report=$(window_titled "$report_title")
 wait_for 5 icon_is 128 || fail "the icon is not the program icon while the report is open"
 note "report: $(shot report)"
 
-level_name=$(copy_field "$report" 60 5 55 10)
-score=$(copy_field "$report" 65 25 50 10)
-erased=$(copy_field "$report" 95 45 20 10)
-code=$(copy_field "$report" 70 65 45 10)
-note "report fields: level '$level_name' score '$score' erased '$erased' code '$code'"
+copy_report_fields "$report"
 [[ $level_name == "超人" ]] || fail "the report shows level '$level_name', not 超人"
 [[ $score =~ ^[0-9]+$ ]] || fail "score '$score' is not a plain decimal"
 [[ $erased =~ ^[0-9]+$ ]] || fail "erased count '$erased' is not a plain decimal"

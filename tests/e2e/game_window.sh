@@ -3,6 +3,9 @@
 # its main frame as a small centred window with the game's menu bar; the player can start,
 # stop (report and code included) and exit from it. A notification area that appears later
 # breaks nothing. Closing the window ends the program.
+# Conditions in single quotes are expanded when wait_for evals them; start_game passes its
+# arguments to the game, none here.
+# shellcheck disable=SC2016,SC2119
 set -euo pipefail
 TEST_NAME=game_window
 # shellcheck source=game_lib.sh
@@ -23,11 +26,12 @@ menu_keys() {
 
 start_game
 wait_for 10 eval '[[ -n $(frame_window) ]]' || fail "no window appears: $(cat "$WORK/game.log")"
-read -r fid fx fy fw fh _ <<<"$(frame_window)"
+read -r _ fx fy fw fh _ <<<"$(frame_window)"
 note "window $fw x $fh at $fx,$fy: $(shot window)"
 ((fw == 200 && fh == 120)) || fail "the window is ${fw}x$fh, not 200x120"
 ((fx + fw / 2 > 480 && fx + fw / 2 < 544 && fy + fh / 2 > 340 && fy + fh / 2 < 420)) ||
     fail "the window is not centred"
+# shellcheck disable=SC2034 # read by the conditions that wait_for evals
 idle_icon=$(window_icon)
 
 # The level submenu: choose 超人.
@@ -57,11 +61,7 @@ report_title="ゲームオーバー (>_<)"
 wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
 report=$(window_titled "$report_title")
 note "report: $(shot report)"
-level_name=$(copy_field "$report" 60 5 55 10)
-score=$(copy_field "$report" 65 25 50 10)
-erased=$(copy_field "$report" 95 45 20 10)
-code=$(copy_field "$report" 70 65 45 10)
-note "report fields: level '$level_name' score '$score' erased '$erased' code '$code'"
+copy_report_fields "$report"
 [[ $level_name == "超人" ]] || fail "the report shows level '$level_name'"
 "$SINKWIN_BIN_DIR/sinkwin-check" --level 5 --score "$score" --erased "$erased" --code "$code" ||
     fail "sinkwin-check does not accept the report's code"

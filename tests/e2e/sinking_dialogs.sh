@@ -2,10 +2,14 @@
 # Joke dialogs on a real desktop (run under desktop.sh): each enters with its bottom edge at the
 # top of the screen, outside the window manager's reach, sinks 2 px every 50 ms, and goes when
 # its button is clicked: at once for the plain kinds, 3 s after Cancel for the dial-up dialog.
+# shellcheck disable=SC2317 # functions called through wait_for, fail and the EXIT trap
 set -uo pipefail
 
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+FAIL_SHOT='sinking-fail'
+
 DEMO=${SINKWIN_BIN_DIR:?}/sinking-demo
-SHOTS=${SINKWIN_E2E_SHOT_DIR:?}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-sinking-e2e.XXXXXX")
 demo_pid=
 cleanup() {
@@ -14,33 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    "$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-fail.png"
-    [[ -f $WORK/demo.log ]] && sed 's/^/   demo: /' "$WORK/demo.log" >&2
-    exit 1
-}
-note() { echo "-- $*"; }
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# After fail()'s screenshot: what the demo said.
+on_fail() { [[ -f $WORK/demo.log ]] && sed 's/^/   demo: /' "$WORK/demo.log" >&2; }
 
-# "X Y W H MAPSTATE OVERRIDE" of a window, as the X server has it.
-geometry() {
-    xwininfo -id "$1" 2>/dev/null | awk '
-        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /Map State:/ { m = $NF }
-        /Override Redirect State:/ { o = $NF }
-        END { if (w != "") print x, y, w, h, m, o }'
-}
-top_of() { geometry "$1" | cut -d' ' -f2; }
-unmapped() { [[ $(geometry "$1" | cut -d' ' -f5) != IsViewable ]]; }
+unmapped() { [[ $(window_info "$1" | cut -d' ' -f5) != IsViewable ]]; }
 notified() { grep -q "^notified $1 $2\$" "$WORK/demo.log"; }
 shown_count() { [[ $(grep -c '^shown ' "$WORK/demo.log" 2>/dev/null) -eq $1 ]]; }
 moved_from() { [[ $(top_of "$1") != "$2" ]]; }
@@ -49,7 +30,7 @@ on_screen() { (($(top_of "$1") >= 0)); }
 # Clicks the dialog's button where the dialog is now.
 click_button() {
     local id=$1 bx=$2 by=$3 x y
-    read -r x y _ < <(geometry "$id")
+    read -r x y _ < <(window_info "$id")
     xdotool mousemove $((x + bx)) $((y + by)) click 1
 }
 
@@ -63,7 +44,7 @@ while read -r _ name wid x y w h button_x button_y placed_x; do
     id[$name]=$wid
     bx[$name]=$button_x
     by[$name]=$button_y
-    read -r gx gy gw gh map override < <(geometry "$wid")
+    read -r gx gy gw gh map override _ < <(window_info "$wid")
     note "$name: window $wid at $gx,$gy size ${gw}x$gh, $map, override redirect $override"
     [[ $override == yes ]] || fail "$name is managed by the window manager"
     [[ $map == IsViewable ]] || fail "$name is not shown"
@@ -85,7 +66,7 @@ note "CAllOkDialog top $first, 2.5 s later $second"
 wait_for 10 on_screen "${id[CAllOkDialog]}" || fail "CAllOkDialog never came on screen"
 wait_for 10 on_screen "${id[CDialUpDialog]}" || fail "CDialUpDialog never came on screen"
 wait_for 10 on_screen "${id[CPrintingDialog]}" || fail "CPrintingDialog never came on screen"
-"$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-dialogs.png" && note "screenshot $SHOTS/sinking-dialogs.png"
+note_shot sinking-dialogs
 
 # Where the program thinks each dialog is (GetWindowRect) is where the X server has it: after
 # its own moves, and after a move by another client (which the program must learn about).
@@ -93,7 +74,7 @@ at_count() { [[ $(grep -c '^at ' "$WORK/demo.log") -eq $1 ]]; }
 compare_positions() {
     local name x y w h gx gy gw gh
     while read -r _ name x y w h; do
-        read -r gx gy gw gh _ < <(geometry "${id[$name]}")
+        read -r gx gy gw gh _ < <(window_info "${id[$name]}")
         [[ "$gx $gy $gw $gh" == "$x $y $w $h" ]] ||
             fail "$1: $name: the program has $x,$y ${w}x$h, the X server $gx,$gy ${gw}x$gh"
     done < <(grep '^at ' "$WORK/demo.log" | tail -n ${#kinds[@]})
@@ -122,13 +103,13 @@ click_button "${id[CDialUpDialog]}" "${bx[CDialUpDialog]}" "${by[CDialUpDialog]}
 sleep 1
 notified CDialUpDialog 200 && fail "the dial-up dialog went at once"
 unmapped "${id[CDialUpDialog]}" && fail "the dial-up dialog left the screen at once"
-"$SINKWIN_E2E_DESKTOP" shot "$SHOTS/sinking-disconnecting.png"
+note_shot sinking-disconnecting
 wait_for 5 notified CDialUpDialog 200 || fail "the dial-up dialog was not erased 3 s after Cancel"
 wait_for 5 unmapped "${id[CDialUpDialog]}" || fail "the dial-up dialog is still on the screen"
 note "CDialUpDialog erased 3 s after Cancel"
 
 # Esc on the printing dialog (after a press gave it the keyboard) leaves it in place.
-read -r x y w _ < <(geometry "${id[CPrintingDialog]}")
+read -r x y w _ < <(window_info "${id[CPrintingDialog]}")
 xdotool mousemove $((x + w / 2)) $((y + 30)) click 1 key Escape
 sleep 0.5
 unmapped "${id[CPrintingDialog]}" && fail "Esc closed the printing dialog"

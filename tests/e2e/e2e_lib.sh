@@ -1,0 +1,57 @@
+# Helpers shared by the end-to-end scripts (sourced; run under desktop.sh): failing with a
+# screenshot, waiting for a condition, finding windows and reading their geometry from the
+# X server.
+#
+# A script may set, before or after sourcing this file:
+#   FAIL_SHOT  the name (without .png) of the screenshot fail() saves into $SHOTS; none if empty
+#   on_fail    a function fail() calls after the screenshot, to show what else it knows
+# shellcheck shell=bash
+
+SHOTS=${SINKWIN_E2E_SHOT_DIR:?}
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -n ${FAIL_SHOT:-} && -n ${SINKWIN_E2E_DESKTOP:-} ]] && save_shot "$FAIL_SHOT" >/dev/null
+    declare -F on_fail >/dev/null && on_fail
+    exit 1
+}
+note() { echo "-- $*"; }
+
+# Saves a screenshot of the whole desktop as $SHOTS/$1.png and prints the file's path.
+save_shot() {
+    local file=$SHOTS/$1.png
+    "$SINKWIN_E2E_DESKTOP" shot "$file" && echo "$file"
+}
+# The same, and says so.
+note_shot() {
+    local file
+    file=$(save_shot "$1") && note "screenshot $file"
+}
+
+# Calls "$@" every 0.1 s until it succeeds or $1 seconds have passed.
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    while ((tries-- > 0)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The first visible window whose name matches the regular expression ^$1$, or nothing.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+shown() { [[ -n $(window_named "$1") ]]; }
+gone() { ! shown "$1"; }
+
+# "X Y W H MAPSTATE OVERRIDE NAME" of window $1 as the X server has it (absolute position;
+# OVERRIDE is "yes" for a window the window manager leaves alone), or nothing.
+window_info() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /^xwininfo: Window id:/ { n = $0; sub(/^[^"]*"/, "", n); sub(/"[^"]*$/, "", n) }
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /Map State:/ { m = $NF }
+        /Override Redirect State:/ { o = $NF }
+        END { if (w != "") print x, y, w, h, m, o, n }'
+}
+top_of() { window_info "$1" | cut -d' ' -f2; }
