@@ -61,7 +61,7 @@ wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $en
 read -r did dx dy dw dh _ dname <<<"$entered"
 note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
 sleep 1.5
-now=$(top_of "$did")
+now=$(top_of "$did") || now=
 [[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
 ((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
 note "it sank from y $dy to $now: $(shot sinking)"
