@@ -8,8 +8,11 @@
 # the X server's beside it, and the ratio dialogs / reference.
 set -euo pipefail
 
-bench=${1:-build/bin/sinkbench}
-[[ $# -gt 0 ]] && shift
+bench=build/bin/sinkbench
+if [[ $# -gt 0 && $1 != --* ]]; then
+    bench=$1
+    shift
+fi
 warmup=2
 interval=10
 counts="10 100"
