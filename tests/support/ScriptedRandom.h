@@ -1,25 +1,25 @@
 #pragma once
 
-#include "PostedMessages.h"
-#include "RandomRange.h"
-
-#include <QCoreApplication>
-#include <QObject>
+#include "game/core/RandomRange.h"
 
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
-// A random source that hands out the draws it is given (then 0s), and records seeding.
+// Replaces the game's random source while it lives: hands out the draws it is given, then what
+// `afterwards` gives (0 without it), and records every seeding. Restores the C library's
+// generator, unseeded, when it goes.
 class ScriptedRandom {
 public:
-    explicit ScriptedRandom(std::deque<int> draws = {}) : m_draws(std::move(draws)) {
+    explicit ScriptedRandom(std::deque<int> draws = {}, std::function<int()> afterwards = {})
+        : m_draws(std::move(draws)), m_afterwards(std::move(afterwards)) {
         Random::forgetSeeding();
         Random::setSource([this](unsigned seed) { seeds.push_back(seed); },
                           [this] {
                               ++drawn;
                               if (m_draws.empty())
-                                  return 0;
+                                  return m_afterwards ? m_afterwards() : 0;
                               const int d = m_draws.front();
                               m_draws.pop_front();
                               return d;
@@ -33,10 +33,16 @@ public:
     ScriptedRandom& operator=(const ScriptedRandom&) = delete;
 
     void push(int draw) { m_draws.push_back(draw); }
+    // Replaces the draws still waiting, and what comes after them.
+    void script(std::deque<int> draws, std::function<int()> afterwards = {}) {
+        m_draws = std::move(draws);
+        m_afterwards = std::move(afterwards);
+    }
 
     std::vector<unsigned> seeds;
     int drawn = 0;
 
 private:
     std::deque<int> m_draws;
+    std::function<int()> m_afterwards;
 };
