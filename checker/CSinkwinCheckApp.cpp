@@ -1,9 +1,9 @@
-#include "SinkwinCheckApp.h"
+#include "checker/CSinkwinCheckApp.h"
 
-#include "CheckerDialog.h"
-#include "DialogTemplate.h"
-#include "Fonts.h"
-#include "IconResources.h"
+#include "checker/CheckerDialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Fonts.h"
+#include "platform/IconResources.h"
 
 #include <QApplication>
 

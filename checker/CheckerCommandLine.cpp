@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "checker/CheckerCommandLine.h"
 
-#include "BatchCheck.h"
-#include "ResultCheck.h"
+#include "checker/BatchCheck.h"
+#include "common/ResultCheck.h"
 
 #include <algorithm>
 #include <cerrno>

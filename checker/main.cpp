@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "SinkwinCheckApp.h"
+#include "checker/CSinkwinCheckApp.h"
+#include "checker/CheckerCommandLine.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "ResultCheck.h"
+#include "common/ResultCheck.h"
 
-#include "ScoreCode.h"
+#include "common/ScoreCode.h"
 
 #include <cstring>
 

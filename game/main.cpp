@@ -1,8 +1,8 @@
-#include "CSinkwinApp.h"
-#include "CommandLine.h"
-#include "DisplayPlatform.h"
-#include "GameStrings.h"
-#include "JokeCatalogue.h"
+#include "game/dialogs/JokeCatalogue.h"
+#include "game/res/GameStrings.h"
+#include "game/shell/CSinkwinApp.h"
+#include "game/shell/DisplayPlatform.h"
+#include "game/shell/GameCommandLine.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "PixieDlg.h"
+#include "platform/CPixieDlg.h"
 
-#include "StaticLink.h"
+#include "platform/CStaticLink.h"
 
 CPixieDlg::CPixieDlg(const tpl::Dialog& dialogTemplate, const LinkEntry* links, unsigned count)
     : TemplateDialog(dialogTemplate), m_pLinks(links), m_nLinks(count) {

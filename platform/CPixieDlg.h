@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateDialog.h"
+#include "platform/TemplateDialog.h"
 
 // One entry of a dialog's link table: the static control that becomes a link, and the page it
 // opens (empty: the control's own text).

@@ -1,6 +1,6 @@
-#include "StaticLink.h"
+#include "platform/CStaticLink.h"
 
-#include "TemplateDialog.h"
+#include "platform/TemplateDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "RandomRange.h"
+#include "game/core/RandomRange.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -2,8 +2,6 @@
 
 #include <QEvent>
 
-class QObject;
-
 // The notification a joke dialog posts to its owner when it is done: the dialog (an identity
 // only, never dereferenced by the receiver) and its points, or 0 when it fell off the screen.
 class SinkwinMessage : public QEvent {
@@ -16,9 +14,6 @@ public:
 
     const void* dialog() const { return m_dialog; }
     int points() const { return m_points; }
-
-    // Posts (never sends) the notification to `receiver`.
-    static void post(QObject* receiver, const void* dialog, int points);
 
 private:
     const void* m_dialog;

@@ -1,4 +1,4 @@
-#include "TickClock.h"
+#include "game/core/TickClock.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
-#include "ResultDialog.h"
+#include "game/dialogs/ResultDialog.h"
 
-#include "LevelNames.h"
-#include "ResultTemplate.h"
-#include "ScoreCode.h"
+#include "common/LevelNames.h"
+#include "common/ScoreCode.h"
+#include "game/res/ResultTemplate.h"
 
 #include <QGuiApplication>
 #include <QScreen>

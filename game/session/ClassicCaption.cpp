@@ -1,4 +1,4 @@
-#include "ClassicCaption.h"
+#include "game/session/ClassicCaption.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

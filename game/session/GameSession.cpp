@@ -1,8 +1,8 @@
-#include "GameSession.h"
+#include "game/session/GameSession.h"
 
-#include "RandomRange.h"
-#include "SinkingDialog.h"
-#include "TickClock.h"
+#include "game/core/RandomRange.h"
+#include "game/core/TickClock.h"
+#include "game/session/SinkingDialog.h"
 
 #include <QCoreApplication>
 

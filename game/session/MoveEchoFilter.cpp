@@ -1,4 +1,4 @@
-#include "MoveEchoFilter.h"
+#include "game/session/MoveEchoFilter.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

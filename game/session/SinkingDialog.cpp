@@ -1,11 +1,11 @@
-#include "SinkingDialog.h"
+#include "game/session/SinkingDialog.h"
 
-#include "ClassicCaption.h"
-#include "JokeTemplates.h"
-#include "MoveEchoFilter.h"
-#include "RandomRange.h"
-#include "ScreenSize.h"
-#include "SinkwinMessage.h"
+#include "game/core/RandomRange.h"
+#include "game/core/ScreenSize.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/res/JokeTemplates.h"
+#include "game/session/ClassicCaption.h"
+#include "game/session/MoveEchoFilter.h"
 
 #include <QCoreApplication>
 #include <QPainter>

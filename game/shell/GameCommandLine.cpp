@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "game/shell/GameCommandLine.h"
 
-#include "GameStrings.h"
+#include "game/res/GameStrings.h"
 
 #include <QStringList>
 
