@@ -213,6 +213,11 @@ private slots:
         QVERIFY(frame->isVisible());
         QVERIFY(!app.trayIcon()->isVisible());
         QCOMPARE(frame->size(), QSize(200, 120));
+        // Small and fixed, of the tool window's kind, so that tiling window managers float it.
+        QCOMPARE(frame->minimumSize(), QSize(200, 120));
+        QCOMPARE(frame->maximumSize(), QSize(200, 120));
+        QCOMPARE(frame->windowType(), Qt::Tool);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Sinkwin"));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(qAbs(frame->geometry().center().x() - area.center().x()) <= 1);
         QVERIFY(qAbs(frame->geometry().center().y() - area.center().y()) <= 1);
