@@ -80,12 +80,17 @@ shown_icon() {
 }
 icon_is() { [[ $(shown_icon | cut -d' ' -f1) == "$1" ]]; }
 
-# True when no joke dialog covers the icon, so a click reaches it.
+# True when no joke dialog covers the screen point ($1, $2), so a click there reaches what
+# lies below.
+point_clear() {
+    joke_dialogs | awk -v px="$1" -v py="$2" '
+        $2 <= px && px < $2 + $4 && $3 <= py && py < $3 + $5 { covered = 1 } END { exit covered }'
+}
+# True when no joke dialog covers the icon.
 icon_clear() {
     local ix iy iw ih
     read -r ix iy iw ih < <(tray_icon_geometry) || return 1
-    joke_dialogs | awk -v px=$((ix + iw / 2)) -v py=$((iy + ih / 2)) '
-        $2 <= px && px < $2 + $4 && $3 <= py && py < $3 + $5 { covered = 1 } END { exit covered }'
+    point_clear $((ix + iw / 2)) $((iy + ih / 2))
 }
 
 # Opens the icon's menu with a right click on the icon.
