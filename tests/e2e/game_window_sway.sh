@@ -44,31 +44,41 @@ note "window $fw x $fh at $fx,$fy: $(shot window)"
 open_game_menu
 xdotool key s
 wait_for 5 menu_closed || fail "the menu stays open after Start"
+# (One with room on the screen for the window beside its middle, for the test below.)
 entered=
-wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
+wait_for 60 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && \$2 + \$4 / 2 + 220 <= 1024" | head -n 1); [[ -n $entered ]]' ||
     fail "no joke dialog came in from above"
+# shellcheck disable=SC2034 # did is read by the conditions that wait_for evals
 read -r did dx dy dw dh _ <<<"$entered"
 note "joke dialog ${dw}x$dh at $dx,$dy: $(shot running)"
 
-# The player moves the floating window into the dialog's way; the dialog sinks across it and
-# is drawn above it: where they meet, the screen shows the dialog's face colour (the colour
-# most of the dialog is painted in).
-swaymsg "[title=\"^Sinkwin\$\"] move position $dx 40" >/dev/null || fail "sway cannot move the window"
+# The player moves the floating window into the dialog's way, under its right half; the
+# dialog sinks across it and is drawn above it: on the screenshot, where they meet, the colour
+# of the dialog's face (its left half, over the empty desktop) covers the window's background
+# (its part right of the dialog).
+swaymsg "[title=\"^Sinkwin\$\"] move position $((dx + dw / 2)) 40" >/dev/null ||
+    fail "sway cannot move the window"
 wait_for 5 eval 'read -r _ fx fy fw fh _ <<<"$(frame_window)"; ((fy > 30 && fy < 90))' ||
     fail "the window did not move to the top: $(frame_window)"
-wait_for 10 eval 'dy=$(top_of "$did") && ((dy + dh > fy + 40))' ||
+wait_for 10 eval 'dy=$(top_of "$did") && ((dy + dh > fy + 40 && dy < fy + fh - 40))' ||
     fail "the joke dialog did not sink across the window (dialog y ${dy:-gone}, window y $fy)"
 screen=$(shot dialog-over-window)
-import -display "$DISPLAY" -window "$did" "$WORK/dialog.png" || fail "cannot read the joke dialog's pixels"
-face=$(convert "$WORK/dialog.png" -format %c histogram:info:- | sort -rn | head -n 1 |
-    grep -o '#[0-9A-F]\{6\}' | head -n 1)
-# The part of the window the dialog covers, less a margin for its sinking meanwhile.
-left=$((dx > fx ? dx : fx)) right=$((dx + dw < fx + fw ? dx + dw : fx + fw))
-top=$(((dy > fy ? dy : fy) + 8)) bottom=$(((dy + dh < fy + fh ? dy + dh : fy + fh) - 2))
-covered=$(convert "$screen" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
-    -fill black +opaque "$face" -fill white -opaque "$face" -format '%[fx:mean]' info:)
-note "dialog at $dx,$dy over the window at $fx,$fy: $covered of the shared part in its colour $face"
-awk -v c="$covered" 'BEGIN { exit !(c > 0.5) }' || fail "the joke dialog is not drawn above the window"
+# The colour most of the area W H X Y of the screenshot is painted in, and its share (0 to 1).
+# (awk reads the whole histogram: a reader that stops early would break the pipe.)
+main_colour() {
+    convert "$screen" -crop "$1x$2+$3+$4" +repage -format %c histogram:info:- | sort -rn |
+        awk -v all=$(($1 * $2)) 'NR == 1 { for (i = 2; i <= NF; i++) if ($i ~ /^#/) print $i, $1 / all }'
+}
+# Margins allow for the sinking between reading the dialog's place and the screenshot.
+shared_top=$((dy > fy ? dy + 8 : fy + 8)) shared_bottom=$((dy + dh < fy + fh ? dy + dh - 2 : fy + fh - 2))
+read -r face _ < <(main_colour $((fx - dx - 8)) $((dh - 40)) $((dx + 4)) $((dy + 28)))
+read -r background _ < <(main_colour $((fx + fw - dx - dw - 8)) $((fh - 40)) $((dx + dw + 4)) $((fy + 30)))
+read -r shared share < <(main_colour $((dx + dw - fx - 8)) $((shared_bottom - shared_top)) $((fx + 4)) "$shared_top")
+note "dialog at $dx,$dy (face $face) over the window at $fx,$fy (background $background): $shared covers $share of where they meet"
+[[ -n $face && $face != "$background" ]] || fail "cannot tell the dialog from the window by colour"
+if [[ $shared != "$face" ]] || ! awk -v c="$share" 'BEGIN { exit !(c > 0.5) }'; then
+    fail "the joke dialog is not drawn above the window"
+fi
 swaymsg '[title="^Sinkwin$"] move position center' >/dev/null || fail "sway cannot move the window"
 
 # Stop from the menu (unless the game is over already): the report, with a code the checker
