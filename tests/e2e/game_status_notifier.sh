@@ -66,12 +66,14 @@ menu_text() { menu_layout | cut -f2; }
 # Clicks the menu entry whose label (without indentation and marks) is $1, as a host does.
 click_menu() {
     local id
-    id=$(menu_layout | awk -F'\t' -v l="$1" '{ t = $2; sub(/^ +/, "", t); sub(/ (\[[ x]\]|\(disabled\))+$/, "", t) } t == l { print $1; exit }')
+    id=$(menu_layout | awk -F'\t' -v l="$1" '
+        { t = $2; sub(/^ +/, "", t); sub(/( \[[ x]\]| \(disabled\))+$/, "", t) }
+        t == l && id == "" { id = $1 } END { print id }')
     [[ -n $id ]] || fail "no menu entry '$1' in: $(menu_text)"
     item_call "$menu_path" "$MENU" Event isvu "$id" clicked i 0 0 >/dev/null ||
         fail "the item refused the click on '$1'"
 }
-menu_has() { menu_text | grep -qxF -- "$1"; }
+menu_has() { menu_text | grep -xF -- "$1" >/dev/null; } # reads it all: no broken pipe
 
 # Which of the six icons the item shows now (see closest_icon): its largest pixmap (ARGB32,
 # bytes in network order) drawn over white.
