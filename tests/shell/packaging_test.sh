@@ -17,9 +17,9 @@ fail() {
 
 # Lintian hints we cannot fix, as lintian prints them after "<level>: <package>: ".
 allowed_hints=(
-    # The checker's only fortifiable calls (fread, memcpy) write into buffers sized at run
-    # time, so _FORTIFY_SOURCE has no size to check them against and leaves them as they are;
-    # lintian names this case as a possible false positive. The flag itself is in the build.
+    # The checker's only fortifiable call, fread, reads into a buffer allocated at run time:
+    # _FORTIFY_SOURCE has no size to check it against and leaves it as it is, which lintian
+    # names as a possible false positive. The flag is in the build like the rest.
     "hardening-no-fortify-functions [usr/games/sinkwin-check]"
 )
 
@@ -100,8 +100,11 @@ for path in ./usr/games/sinkwin ./usr/games/sinkwin-check \
     ./usr/share/metainfo/org.example.sinkwin.check.metainfo.xml; do
     grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
-# Built with the stack protector (the rest of the hardening lintian checks below).
 dpkg-deb -x "$deb" "$work/root"
+zcat "$work/root/usr/share/doc/sinkwin/changelog.gz" >"$work/changelog"
+[[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == $(dpkg-deb -f "$deb" Version) ]] ||
+    fail "the changelog's latest entry is not the package's version"
+# Built with the stack protector (the rest of the hardening lintian checks below).
 for program in sinkwin sinkwin-check; do
     grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms --wide "$work/root/usr/games/$program")" ||
         fail "$program is built without the stack protector"
