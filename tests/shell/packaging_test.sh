@@ -59,16 +59,13 @@ grep -qx 'Exec=sinkwin' "$apps/org.example.sinkwin.desktop" || fail "game entry 
 grep -qx 'Exec=sinkwin-check' "$apps/org.example.sinkwin.check.desktop" || fail "checker entry"
 
 # The screenshots are pictures of the gallery, under the names it gives them.
-for gallery in gallery gallery-checker; do
-    "$build/bin/$gallery" "$work/pictures/$gallery" >"$work/gallery.log" 2>&1 ||
-        fail "$gallery: $(cat "$work/gallery.log")"
-done
+"$build/bin/gallery" "$work/pictures" >"$work/gallery.log" 2>&1 || fail "gallery: $(cat "$work/gallery.log")"
 for xml in "$prefix"/share/metainfo/*.xml; do
     shots=$(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$xml")
     [[ -n $shots ]] || fail "$xml has no screenshots"
     for url in $shots; do
         [[ $url == https://*/screenshots/* ]] || fail "screenshot $url is not on the maker's page"
-        compgen -G "$work/pictures/*/${url##*/}" >/dev/null || fail "the gallery draws no ${url##*/} ($xml)"
+        [[ -s $work/pictures/${url##*/} ]] || fail "the gallery draws no ${url##*/} ($xml)"
     done
 done
 
