@@ -15,12 +15,12 @@ fail() {
     exit 1
 }
 
-# Lintian hints we cannot fix, as lintian prints them after "<level>: <package>: ".
+# Lintian hints we cannot fix, as lintian prints them after "<level>: ".
 allowed_hints=(
     # The checker's only fortifiable call, fread, reads into a buffer allocated at run time:
     # _FORTIFY_SOURCE has no size to check it against and leaves it as it is, which lintian
     # names as a possible false positive. The flag is in the build like the rest.
-    "hardening-no-fortify-functions [usr/games/sinkwin-check]"
+    "sinkwin: hardening-no-fortify-functions [usr/games/sinkwin-check]"
 )
 
 # --- The plain install ------------------------------------------------------------------------
@@ -80,9 +80,10 @@ for name in sinkwin sinkwin-check; do
 done
 
 # --- The Debian package -----------------------------------------------------------------------
-deb=$("$source_dir/scripts/package.sh" "$work/deb" 2>"$work/package.log") ||
+packages=$("$source_dir/scripts/package.sh" "$work/deb" 2>"$work/package.log") ||
     fail "scripts/package.sh: $(tail -n 30 "$work/package.log")"
-[[ $deb == */sinkwin_1.0.0.111_amd64.deb && -s $deb ]] || fail "package: $deb"
+deb=$work/deb/sinkwin_1.0.0.111_amd64.deb
+grep -qxF "$deb" <<<"$packages" || fail "no $(basename "$deb") among the packages: $packages"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic xdg-utils; do
@@ -107,10 +108,11 @@ for program in sinkwin sinkwin-check; do
         fail "$program is built without the stack protector"
 done
 
-# Every hint lintian has, down to the pedantic ones, unless listed above.
+# Every hint lintian has on every package, down to the pedantic ones, unless listed above.
+mapfile -t debs <<<"$packages"
 lintian --no-cfg --fail-on none --pedantic --display-info --display-experimental --tag-display-limit 0 \
-    "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
+    "${debs[@]}" >"$work/lintian.txt" 2>"$work/lintian.err" ||
     fail "lintian could not check the package: $(cat "$work/lintian.err" "$work/lintian.txt")"
-unexpected=$(sed -E 's/^[A-Z]: sinkwin: //' "$work/lintian.txt" | grep -vxF -f <(printf '%s\n' "${allowed_hints[@]}") || true)
+unexpected=$(sed -E 's/^[A-Z]: //' "$work/lintian.txt" | grep -vxF -f <(printf '%s\n' "${allowed_hints[@]}") || true)
 [[ -z $unexpected ]] || fail "lintian: $(cat "$work/lintian.txt")"
-echo "installed and packaged: $(basename "$deb"); Depends: $depends; lintian: $(wc -l <"$work/lintian.txt") allowed hint(s)"
+echo "installed and packaged: $(basename -a "${debs[@]}" | paste -sd ' '); Depends: $depends; lintian: $(wc -l <"$work/lintian.txt") allowed hint(s)"
