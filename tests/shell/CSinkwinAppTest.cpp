@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -48,7 +49,11 @@ void choose(CSinkwinApp& app, int id) {
 class CSinkwinAppTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_data; // where finished games are logged, instead of the user's folder
+
 private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
+
     void trayMenuFollowsTheGame() {
         CSinkwinApp app({});
         QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
