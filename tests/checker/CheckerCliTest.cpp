@@ -58,7 +58,7 @@ private slots:
             << one("1", "100000001", "0", code(1, 100000001, 0)) << 2 << ""
             << "score 100000001 is out of range (0 to 100000000)";
         QTest::newRow("negative erased") << one("1", "0", "-1", code(1, 0, -1)) << 2 << ""
-                                         << "erased -1 is out of range (0 to 100000)";
+                                         << "erased \"-1\" is not a whole number (0 to 100000)";
         QTest::newRow("not a number") << one("1", "12x", "0", "x") << 2 << ""
                                       << "score \"12x\" is not a whole number (0 to 100000000)";
         QTest::newRow("huge number") << one("1", "99999999999999999999999", "0", "x") << 2 << ""
