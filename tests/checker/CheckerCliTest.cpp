@@ -58,7 +58,7 @@ private slots:
             << one("1", "100000001", "0", code(1, 100000001, 0)) << 2 << ""
             << "score 100000001 is out of range (0 to 100000000)";
         QTest::newRow("negative erased") << one("1", "0", "-1", code(1, 0, -1)) << 2 << ""
-                                         << "erased -1 is out of range (0 to 100000)";
+                                         << "erased \"-1\" is not a whole number (0 to 100000)";
         QTest::newRow("not a number") << one("1", "12x", "0", "x") << 2 << ""
                                       << "score \"12x\" is not a whole number (0 to 100000000)";
         QTest::newRow("huge number") << one("1", "99999999999999999999999", "0", "x") << 2 << ""
@@ -133,9 +133,11 @@ private slots:
             "8,1,0,0,,\"invalid: expected 4 fields, found 3\"",
             "9,1,0,0,ab,invalid: quote inside an unquoted field",
             "10,1,0,0,ab,invalid: text after a closing quote",
-            "11,1,0,0,\"multi\nline\",wrong",
+            // A line break ends a record, inside quotes too.
+            "11,1,0,0,multi,invalid: unterminated quoted field",
+            "12,line,,,,invalid: quote inside an unquoted field",
             "14,2,100000001,0,abc,invalid: score 100000001 is out of range (0 to 100000000)",
-            "15,1,0,0,\"unterminated\n\",invalid: unterminated quoted field",
+            "15,1,0,0,unterminated,invalid: unterminated quoted field",
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
     }
