@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,24 +190,25 @@ private:
     std::vector<std::size_t> m_leftOut;
 };
 
-// Reads the whole file at `path` into `text`. Returns 0, or the errno of what failed.
-int readFile(const QString& path, std::string& text) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : 0;
-            ::close(fd);
-            return error;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+// Closes the log on every way out.
+class OpenFile {
+public:
+    explicit OpenFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)),
+          m_error(m_fd < 0 ? errno : 0) {}
+    ~OpenFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return m_fd; }
+    int error() const { return m_error; } // why it did not open
+
+private:
+    int m_fd;
+    int m_error;
+};
 
 int problem(std::FILE* err, const std::string& text) {
     std::fprintf(err, "sinkwin: %s\n", text.c_str());
@@ -221,25 +221,28 @@ namespace ResultsListing {
 
 int print(const QString& path, std::FILE* out, std::FILE* err) {
     const std::string where = path.toStdString();
-    std::string text;
-    if (const int error = readFile(path, text); error != 0) {
-        if (error != ENOENT)
-            return problem(err,
-                           "cannot read the results log " + where + ": " + std::strerror(error));
-        text.clear();
-    }
-
+    const auto unreadable = [&](int error) {
+        return problem(err, "cannot read the results log " + where + ": " + std::strerror(error));
+    };
     std::string listing = "Results kept in " + where + "\n";
-    CsvReader reader(text);
-    CsvReader::Record record;
     Collector collector;
-    if (reader.next(record)) {
-        if (!collector.header(record))
-            return problem(err, where + " is not a results log: its first line is not " +
-                                    std::string(ResultsLogFormat::kHeader.substr(
-                                        0, ResultsLogFormat::kHeader.size() - 1)));
-        while (reader.next(record))
-            collector.add(record);
+    const OpenFile log(path);
+    if (log.fd() < 0 && log.error() != ENOENT)
+        return unreadable(log.error());
+    if (log.fd() >= 0) {
+        // The log is read line by line: memory holds the results that verify, not the file.
+        CsvReader reader(log.fd());
+        CsvReader::Record record;
+        if (reader.next(record)) {
+            if (!collector.header(record))
+                return problem(err, where + " is not a results log: its first line is not " +
+                                        std::string(ResultsLogFormat::kHeader.substr(
+                                            0, ResultsLogFormat::kHeader.size() - 1)));
+            while (reader.next(record))
+                collector.add(record);
+        }
+        if (reader.readFailed())
+            return unreadable(reader.readError());
     }
     if (collector.empty())
         listing += "No results yet: every game you finish is kept there.\n";

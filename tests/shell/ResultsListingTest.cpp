@@ -38,8 +38,8 @@ private:
 };
 
 // A log of real and doctored results. Line 4 is the collision (the code of line 2 with
-// score 60001): its code matches, but no game scores that. Line 7's code is wrong; line 8 has
-// a field too many; line 9 is not CSV.
+// score 60001): its code matches, but no game scores that. Line 7's code is wrong; line 8 is
+// not CSV (and hides nothing after it); line 9 has a field too many.
 const char kMixedLog[] = "level,score,erased,code,ended\n"
                          "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00\n"
                          "1,0,0,612008b8,2026-12-12T20:16:00+01:00\n"
@@ -47,8 +47,8 @@ const char kMixedLog[] = "level,score,erased,code,ended\n"
                          "3,7200,12,92f9abc1,2026-12-12T21:00:00+01:00\n"
                          "3,6000,10,e85715c3,2026-12-13T09:00:00+01:00\n"
                          "3,6000,9,e85715c3,2026-12-13T09:10:00+01:00\n"
-                         "1,600,1,21c000a2,2026-12-13T09:30:00+01:00,more\n"
-                         "1,\"600,1,21c000a2,x\n";
+                         "1,\"600,1,21c000a2,x\n"
+                         "1,600,1,21c000a2,2026-12-13T09:30:00+01:00,more\n";
 
 const char kMixedListing[] =
     "Results kept in LOG\n"
