@@ -26,8 +26,9 @@ constexpr std::size_t kShownTimeBytes = 40;
 enum Column { Level, Score, Erased, Code, Ended, kColumnCount };
 static_assert(ResultsLogFormat::kColumns.size() == kColumnCount);
 
+constexpr std::size_t kShownLeftOut = 10; // line numbers named; the rest are counted
+
 struct Result {
-    std::size_t line;
     int level;
     int score;
     int erased;
@@ -84,7 +85,7 @@ public:
     }
 
     void add(const CsvReader::Record& record) {
-        Result result{record.line(), 0, 0, 0, {}, {}};
+        Result result{0, 0, 0, {}, {}};
         std::string reason;
         const auto field = [&](Column c) { return record.field(m_fieldOf[c]); };
         const bool verified =
@@ -98,7 +99,9 @@ public:
             ResultCheck::codeMatches(result.level, result.score, result.erased, field(Code)) &&
             ScorePlausibility::IsPlausible(result.level, result.score, result.erased);
         if (!verified) {
-            m_leftOut.push_back(record.line());
+            if (m_leftOut.size() < kShownLeftOut)
+                m_leftOut.push_back(record.line());
+            ++m_leftOutCount;
             return;
         }
         result.code = std::string(field(Code));
@@ -107,14 +110,14 @@ public:
         m_results.push_back(std::move(result));
     }
 
-    bool empty() const { return m_results.empty() && m_leftOut.empty(); }
+    bool empty() const { return m_results.empty() && m_leftOutCount == 0; }
 
     // The listing: a table a level, then what was left out. Once only: it takes the results.
     std::string text(const std::string& where) {
         const auto standing = [](const Result& r) {
             return ResultRanking::Standing{r.score, r.erased};
         };
-        std::vector<std::vector<Result>> byLevel(LevelNames::kCount + 1);
+        std::vector<std::vector<Result>> byLevel(ResultCheck::kMaxLevel + 1);
         for (Result& r : m_results)
             byLevel[r.level].push_back(std::move(r));
         m_results.clear();
@@ -137,7 +140,7 @@ public:
         };
 
         std::string out;
-        for (int level = 1; level <= LevelNames::kCount; ++level) {
+        for (int level = ResultCheck::kMinLevel; level <= ResultCheck::kMaxLevel; ++level) {
             const std::vector<Result>& results = byLevel[level];
             if (results.empty())
                 continue;
@@ -169,14 +172,12 @@ public:
                 out += '\n';
             }
         }
-        if (!m_leftOut.empty()) {
-            constexpr std::size_t kShownLines = 10;
-            out += '\n';
-            out += "Left out, as they do not verify: " + std::to_string(m_leftOut.size()) +
-                   (m_leftOut.size() == 1 ? " line (" : " lines (");
-            for (std::size_t i = 0; i < std::min(m_leftOut.size(), kShownLines); ++i)
+        if (m_leftOutCount > 0) {
+            out += "\nLeft out, as they do not verify: " + std::to_string(m_leftOutCount) +
+                   (m_leftOutCount == 1 ? " line (" : " lines (");
+            for (std::size_t i = 0; i < m_leftOut.size(); ++i)
                 out += (i ? ", " : "") + std::to_string(m_leftOut[i]);
-            out += m_leftOut.size() > kShownLines ? ", ...)" : ")";
+            out += m_leftOutCount > m_leftOut.size() ? ", ...)" : ")";
             out += "; sinkwin-check --batch " + where + " says why.\n";
         }
         return out;
@@ -187,7 +188,8 @@ private:
     std::size_t m_fieldCount = 0;
     bool m_hasEnded = false;
     std::vector<Result> m_results;
-    std::vector<std::size_t> m_leftOut;
+    std::vector<std::size_t> m_leftOut; // the first lines left out
+    std::size_t m_leftOutCount = 0;
 };
 
 // Closes the log on every way out.

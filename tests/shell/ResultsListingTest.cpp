@@ -108,6 +108,13 @@ private slots:
                                  "rank  score  erased  code      ended\n"
                                  "   1  20000      10  5ed4e452  ?]0;x?\n")
             << QString();
+        QTest::newRow("nothing verifies, many lines")
+            << QByteArray("level,score,erased,code\n")
+                   .append(QByteArray("1,0,0,00000000\n").repeated(12))
+            << 0
+            << QString("Results kept in LOG\n\nLeft out, as they do not verify: 12 lines (2, 3, "
+                       "4, 5, 6, 7, 8, 9, 10, 11, ...); sinkwin-check --batch LOG says why.\n")
+            << QString();
         QTest::newRow("not a results log")
             << QByteArray("name,points\nme,100\n") << 2 << QString() << "LOG is not a results log";
         QTest::newRow("a column twice") << QByteArray("level,score,erased,code,code\n") << 2
