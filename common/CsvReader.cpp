@@ -1,6 +1,7 @@
 #include "common/CsvReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <istream>
@@ -13,6 +14,15 @@ namespace {
 constexpr std::size_t kBufferBytes = 4 * CsvReader::kMaxLineBytes;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kLineTooLong[] = "line too long";
+
+// The bytes that end an unquoted field's plain run: the comma, a quote, a CR.
+constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    stops[static_cast<unsigned char>(',')] = true;
+    stops[static_cast<unsigned char>('"')] = true;
+    stops[static_cast<unsigned char>('\r')] = true;
+    return stops;
+}();
 
 bool isBlank(std::string_view line) {
     for (char c : line)
@@ -158,11 +168,9 @@ void CsvReader::parse(Record& record, std::string_view line) {
     record.m_plain = true;
     record.m_unquoted.clear();
     const auto add = [&record](std::string_view field) {
-        if (record.m_count == record.m_fields.size())
-            record.m_fields.push_back(field);
-        else
-            record.m_fields[record.m_count] = field;
-        ++record.m_count;
+        if (record.m_count == record.m_fields.size()) [[unlikely]]
+            record.m_fields.resize(2 * record.m_fields.size() + 8);
+        record.m_fields[record.m_count++] = field;
     };
 
     const char* const text = line.data();
@@ -212,10 +220,12 @@ void CsvReader::parse(Record& record, std::string_view line) {
         }
 
         const std::size_t start = pos;
-        while (pos < size && text[pos] != ',' && text[pos] != '"') {
-            if (text[pos] == '\r')
-                record.m_plain = false; // a lone CR is data, but must be quoted on output
-            ++pos;
+        for (;; ++pos) {
+            while (pos < size && !kStops[static_cast<unsigned char>(text[pos])])
+                ++pos;
+            if (pos == size || text[pos] != '\r')
+                break;
+            record.m_plain = false; // a lone CR is data, but must be quoted on output
         }
         add(line.substr(start, pos - start));
         if (pos == size)

@@ -19,14 +19,14 @@ Reading readSlowly(std::string_view text, int min, int max, int* value);
 inline Reading read(std::string_view text, int min, int max, int* value) {
     // Most values are a few plain digits: read them here, leave the rest to the full rule.
     if (!text.empty() && text.size() <= 9) {
-        int number = 0; // nine digits at most: always fits
+        unsigned number = 0; // nine digits at most: always fits; other bytes only wrap
+        bool digits = true;
         for (char c : text) {
-            if (c < '0' || c > '9')
-                return readSlowly(text, min, max, value);
-            number = number * 10 + (c - '0');
+            digits &= c >= '0' && c <= '9';
+            number = number * 10 + static_cast<unsigned>(c - '0');
         }
-        if (number >= min && number <= max) {
-            *value = number;
+        if (digits && static_cast<int>(number) >= min && static_cast<int>(number) <= max) {
+            *value = static_cast<int>(number);
             return Reading::Number;
         }
     }
