@@ -3,11 +3,13 @@
 #include "common/CsvReader.h"
 #include "common/ResultCheck.h"
 #include "common/ResultRanking.h"
+#include "common/ScoreCode.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <vector>
+#include <cstdint>
+#include <deque>
 
 namespace {
 
@@ -15,13 +17,41 @@ constexpr std::size_t kFlushBytes = 1 << 16;
 constexpr std::array<std::string_view, 4> kColumns = {"level", "score", "erased", "code"};
 enum Column { Level, Score, Erased, Code };
 
+// What ranking keeps of a verified result: the code is the score code of the numbers, kept as
+// the 32-bit number its eight hexadecimal digits spell.
 struct Verified {
-    std::size_t line;
-    int level;
-    int score;
-    int erased;
-    std::string code;
+    std::uint64_t line;
+    std::int32_t score;
+    std::int32_t erased;
+    std::uint32_t code;
+    std::uint8_t level;
 };
+
+std::uint32_t codeBits(std::string_view code) {
+    std::uint32_t bits = 0;
+    std::from_chars(code.data(), code.data() + code.size(), bits, 16);
+    return bits;
+}
+
+void appendCode(std::string& out, std::uint32_t bits) {
+    char text[8];
+    for (int i = 0; i < 4; ++i)
+        HexByte(text + 2 * i, static_cast<unsigned char>(bits >> (24 - 8 * i)));
+    out.append(text, sizeof text);
+}
+
+// A spreadsheet takes a cell that starts with one of these for a formula (a tab or CR in front
+// of one is skipped by some).
+constexpr auto kFormulaStart = [] {
+    std::array<bool, 256> starts{};
+    for (const char c : {'=', '+', '-', '@', '\t', '\r'})
+        starts[static_cast<unsigned char>(c)] = true;
+    return starts;
+}();
+
+bool looksLikeFormula(std::string_view value) {
+    return !value.empty() && kFormulaStart[static_cast<unsigned char>(value.front())];
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     while (!a.empty() && (a.front() == ' ' || a.front() == '\t'))
@@ -64,9 +94,12 @@ struct BatchCheck::Impl {
     std::string outBuffer;
     std::array<std::size_t, 4> columnOf{}; // record field index of each column
     bool inputOrder = false;               // the columns stand in the report's order
-    std::vector<Verified> verified;
+    // In blocks, so that growing never copies it all (and never needs twice its memory).
+    std::deque<Verified> verified;
     bool anyWrong = false;
     bool anyInvalid = false;
+
+    bool outFailed = false;
 
     void write(std::string_view text) {
         outBuffer.append(text);
@@ -74,8 +107,8 @@ struct BatchCheck::Impl {
             flush();
     }
     void flush() {
-        if (!outBuffer.empty() && out)
-            out(outBuffer);
+        if (!outBuffer.empty() && out && !outFailed)
+            outFailed = !out(outBuffer);
         outBuffer.clear();
     }
     void problem(std::size_t line, std::string_view what) {
@@ -114,6 +147,18 @@ void BatchCheck::appendField(std::string& out, std::string_view value) {
         out += c;
     }
     out += '"';
+}
+
+void BatchCheck::appendEchoed(std::string& out, std::string_view value) {
+    if (!looksLikeFormula(value)) {
+        appendField(out, value);
+        return;
+    }
+    std::string guarded;
+    guarded.reserve(value.size() + 1);
+    guarded += '\'';
+    guarded.append(value);
+    appendField(out, guarded);
 }
 
 bool BatchCheck::Impl::readHeader(const CsvReader::Record& header) {
@@ -158,7 +203,8 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
 
     if (rank) {
         if (ok)
-            verified.push_back({record.line(), level, score, erased, std::string(value[Code])});
+            verified.push_back({record.line(), score, erased, codeBits(value[Code]),
+                                static_cast<std::uint8_t>(level)});
         else if (valid)
             problem(record.line(), "wrong");
         else
@@ -168,13 +214,14 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
 
     appendNumber(outBuffer, record.line());
     outBuffer += ',';
-    if (inputOrder && record.isPlain() && record.count() == kColumns.size()) {
+    if (inputOrder && record.isPlain() && record.count() == kColumns.size() &&
+        std::none_of(value.begin(), value.end(), looksLikeFormula)) {
         outBuffer.append(record.text()); // already the four fields as they are written out
     } else {
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
             if (c > 0)
                 outBuffer += ',';
-            appendField(outBuffer, value[c]);
+            appendEchoed(outBuffer, value[c]);
         }
     }
     if (ok)
@@ -194,42 +241,52 @@ void BatchCheck::Impl::writeRanking() {
     const auto standing = [](const Verified& v) {
         return ResultRanking::Standing{v.score, v.erased};
     };
-    ResultRanking::sortBestFirst(verified, standing);
-    const std::vector<std::size_t> rankOf = ResultRanking::ranks(verified, standing);
+    // Best first, equal results in input order: the line numbers make the order total, so an
+    // in-place sort keeps it without the buffer a stable sort would take.
+    std::sort(verified.begin(), verified.end(), [&](const Verified& a, const Verified& b) {
+        if (ResultRanking::ranksAhead(standing(a), standing(b)))
+            return true;
+        return !ResultRanking::ranksAhead(standing(b), standing(a)) && a.line < b.line;
+    });
     std::string line;
-    for (std::size_t i = 0; i < verified.size(); ++i) {
+    std::size_t rank = 0;
+    for (std::size_t i = 0; i < verified.size() && !outFailed; ++i) {
         const Verified& v = verified[i];
+        // Tied results share a rank; the next different one takes its place in the order.
+        if (i == 0 || !ResultRanking::tied(standing(v), standing(verified[i - 1])))
+            rank = i + 1;
         line.clear();
-        appendNumber(line, rankOf[i]);
+        appendNumber(line, rank);
         line += ',';
-        appendNumber(line, v.line);
+        appendNumber(line, static_cast<std::size_t>(v.line));
         line += ',';
-        appendNumber(line, v.level);
+        appendNumber(line, static_cast<int>(v.level));
         line += ',';
-        appendNumber(line, v.score);
+        appendNumber(line, static_cast<int>(v.score));
         line += ',';
-        appendNumber(line, v.erased);
+        appendNumber(line, static_cast<int>(v.erased));
         line += ',';
-        appendField(line, v.code);
+        appendCode(line, v.code);
         line += '\n';
         write(line);
     }
 }
 
-int BatchCheck::run(std::string_view csv) {
-    CsvReader reader(csv);
+int BatchCheck::run(CsvReader& reader) {
     CsvReader::Record record;
     if (!reader.next(record) || !d->readHeader(record)) {
-        if (d->err)
+        if (d->err && !reader.readFailed())
             d->err("sinkwin-check: the first line must be the header level,score,erased,code\n");
         return SomeInvalid;
     }
     d->write(d->rank ? "rank,line,level,score,erased,code\n"
                      : "line,level,score,erased,code,verdict\n");
-    while (reader.next(record))
+    while (!d->outFailed && reader.next(record))
         d->check(record);
     if (d->rank)
         d->writeRanking();
     d->flush();
+    if (d->outFailed)
+        return SomeInvalid;
     return d->anyInvalid ? SomeInvalid : d->anyWrong ? SomeWrong : AllVerified;
 }

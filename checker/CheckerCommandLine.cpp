@@ -1,17 +1,18 @@
 #include "checker/CheckerCommandLine.h"
 
 #include "checker/BatchCheck.h"
+#include "common/CsvReader.h"
 #include "common/ResultCheck.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace CommandLine {
 namespace {
@@ -23,30 +24,61 @@ constexpr char kHelp[] =
     "  sinkwin-check                                   open the checker window\n"
     "  sinkwin-check --level L --score S --erased E --code C\n"
     "  sinkwin-check --batch FILE [--rank]             FILE - reads standard input\n"
-    "  sinkwin-check --help | --version\n"
+    "  sinkwin-check -h | --help | --version\n"
     "\n"
     "Checks results of Sinkwin against their score codes.\n"
     "\n"
     "One result: prints \"ＯＫです (^-^)\" when the code matches and \"パスワードが違います "
     "(;_;)\"\n"
-    "when it does not. Level 1 to 5, score 0 to 100000000, erased 0 to 100000; the code is\n"
-    "compared exactly (8 lowercase hexadecimal characters).\n"
+    "when it does not. Level 1 to 5, score 0 to 100000000, erased 0 to 100000, each written\n"
+    "in digits (spaces around them are allowed, nothing else); the code is compared exactly\n"
+    "(8 lowercase hexadecimal characters).\n"
     "\n"
-    "--batch reads CSV with the header level,score,erased,code and writes\n"
+    "--batch reads CSV with the header level,score,erased,code (one result a line) and writes\n"
     "  line,level,score,erased,code,verdict     (verdict: ok, wrong or invalid: <reason>)\n"
+    "A field that a spreadsheet would take for a formula (starting with = + - @, a tab or a\n"
+    "carriage return) is written with an apostrophe in front. A line longer than 64 KiB is\n"
+    "invalid: line too long.\n"
     "--rank writes instead the results that verified, best first (score, then erased count,\n"
     "both highest first, then input order; equal results share a rank):\n"
     "  rank,line,level,score,erased,code\n"
     "and reports the other lines on standard error.\n"
     "\n"
-    "Exit status: 0 every result verified, 1 a code was wrong, 2 invalid input or unreadable\n"
-    "file.\n";
+    "Any other argument is an error. Exit status: 0 every result verified, 1 a code was wrong,\n"
+    "2 invalid input or arguments, an unreadable file, output that could not be written, or\n"
+    "no memory left.\n";
 
 struct Options {
     std::optional<std::string> level, score, erased, code, batch;
     bool rank = false;
     bool help = false;
     bool version = false;
+};
+
+// Standard output as the command line writes it: the first failure is kept, with its errno,
+// and everything after it is dropped.
+class Output {
+public:
+    explicit Output(std::FILE* stream) : m_stream(stream) {}
+
+    bool write(std::string_view text) {
+        errno = 0;
+        if (m_error == 0 && std::fwrite(text.data(), 1, text.size(), m_stream) != text.size())
+            m_error = errno != 0 ? errno : EIO;
+        return m_error == 0;
+    }
+    // Flushes; true when everything written so far reached the file.
+    bool finish() {
+        errno = 0;
+        if (m_error == 0 && (std::fflush(m_stream) != 0 || std::ferror(m_stream)))
+            m_error = errno != 0 ? errno : EIO;
+        return m_error == 0;
+    }
+    int error() const { return m_error; }
+
+private:
+    std::FILE* m_stream;
+    int m_error = 0;
 };
 
 void print(std::FILE* stream, std::string_view text) {
@@ -75,91 +107,84 @@ std::string parse(int argc, const char* const* argv, Options& options) {
         else if (arg == "--batch")
             target = &options.batch;
         if (target) {
-            if (inlineValue) {
+            if (*target)
+                return std::string(arg) + " is given twice";
+            if (inlineValue)
                 *target = std::string(*inlineValue);
-            } else if (i + 1 < argc) {
+            else if (i + 1 < argc)
                 *target = std::string(argv[++i]);
-            } else {
+            else
                 return std::string(arg) + " needs a value";
-            }
             continue;
         }
         if (inlineValue)
             return std::string(arg) + " takes no value";
+        bool* flag = nullptr;
         if (arg == "--rank")
-            options.rank = true;
+            flag = &options.rank;
         else if (arg == "--help" || arg == "-h")
-            options.help = true;
+            flag = &options.help;
         else if (arg == "--version")
-            options.version = true;
-        else
-            return "unknown argument \"" + std::string(argv[i]) + "\"";
+            flag = &options.version;
+        if (flag) {
+            if (*flag)
+                return std::string(arg) + " is given twice";
+            *flag = true;
+            continue;
+        }
+        if (arg.starts_with("-") && arg != "-")
+            return "unknown option \"" + std::string(arg) + "\"";
+        return "unexpected argument \"" + std::string(arg) + "\" (a file to check goes after --batch)";
     }
     return {};
 }
 
-// The whole content of a stream, read straight into one buffer (in one piece when the size is
-// known); its bytes are not initialised before they are read.
-class Content {
-public:
-    bool read(std::FILE* stream) {
-        std::size_t chunk = 1 << 16;
-        struct stat info {};
-        if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-            chunk = static_cast<std::size_t>(info.st_size) + 1;
-        for (;;) {
-            if (m_size + chunk > m_capacity)
-                grow(m_size + chunk);
-            const std::size_t n = std::fread(m_data.get() + m_size, 1, chunk, stream);
-            m_size += n;
-            if (n < chunk)
-                return !std::ferror(stream);
-            chunk = std::max(chunk, m_size);
-        }
+std::string problemWith(const Options& options) {
+    if (options.help || options.version)
+        return {};
+    const bool single = options.level || options.score || options.erased || options.code;
+    if (options.batch && single)
+        return "--batch cannot be combined with --level, --score, --erased or --code";
+    if (options.rank && !options.batch)
+        return "--rank needs --batch";
+    if (!options.batch) {
+        for (const auto& [given, name] :
+             {std::pair{&options.level, "--level"}, std::pair{&options.score, "--score"},
+              std::pair{&options.erased, "--erased"}, std::pair{&options.code, "--code"}})
+            if (!*given)
+                return std::string("missing ") + name;
     }
-    std::string_view text() const { return {m_data.get(), m_size}; }
+    return {};
+}
 
-private:
-    void grow(std::size_t capacity) {
-        std::unique_ptr<char[]> bigger(new char[capacity]);
-        if (m_size > 0)
-            std::memcpy(bigger.get(), m_data.get(), m_size);
-        m_data = std::move(bigger);
-        m_capacity = capacity;
-    }
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
-int runBatch(const Options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
-    Content content;
+int runBatch(const Options& options, std::FILE* in, Output& out, std::FILE* err) {
     const std::string& name = *options.batch;
-    if (name == "-") {
-        if (!content.read(in)) {
-            print(err, "sinkwin-check: cannot read standard input\n");
-            return Invalid;
-        }
-    } else {
-        std::FILE* file = std::fopen(name.c_str(), "rb");
-        const bool read = file && content.read(file);
-        const int error = errno;
-        if (file)
-            std::fclose(file);
-        if (!read) {
-            print(err, "sinkwin-check: cannot read " + name + ": " + std::strerror(error) + "\n");
-            return Invalid;
-        }
+    const bool standardInput = name == "-";
+    const int fd = standardInput ? fileno(in) : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        print(err, "sinkwin-check: cannot read " + name + ": " + std::strerror(errno) + "\n");
+        return Invalid;
     }
+    CsvReader reader(fd);
     BatchCheck batch(
-        options.rank, [out](std::string_view piece) { print(out, piece); },
-        [err](std::string_view piece) { print(err, piece); });
-    const int result = batch.run(content.text());
-    std::fflush(out);
+        options.rank, [&out](std::string_view piece) { return out.write(piece); },
+        [err](std::string_view piece) {
+            print(err, piece);
+            return true;
+        });
+    int result = batch.run(reader);
+    if (reader.readFailed()) {
+        print(err, "sinkwin-check: cannot read " +
+                       (standardInput ? std::string("standard input") : name) + ": " +
+                       std::strerror(reader.readError()) + "\n");
+        result = Invalid;
+    }
+    if (!standardInput)
+        ::close(fd);
     return result;
 }
 
-int runOne(const Options& options, std::FILE* out, std::FILE* err) {
+int runOne(const Options& options, Output& out, std::FILE* err) {
     int level = 0, score = 0, erased = 0;
     std::string problem;
     bool valid = true;
@@ -175,49 +200,58 @@ int runOne(const Options& options, std::FILE* out, std::FILE* err) {
     if (!valid)
         return Invalid;
     const bool match = ResultCheck::codeMatches(level, score, erased, *options.code);
-    print(out, match ? ResultCheck::kVerdictOk : ResultCheck::kVerdictWrong);
-    print(out, "\n");
+    out.write(match ? ResultCheck::kVerdictOk : ResultCheck::kVerdictWrong);
+    out.write("\n");
     return match ? Verified : Wrong;
+}
+
+int runChecked(int argc, const char* const* argv, std::FILE* in, Output& out, std::FILE* err) {
+    Options options;
+    std::string problem = parse(argc, argv, options);
+    if (problem.empty())
+        problem = problemWith(options);
+    if (!problem.empty()) {
+        print(err, "sinkwin-check: " + problem + "; try sinkwin-check --help\n");
+        return Invalid;
+    }
+    if (options.help) {
+        out.write(kHelp);
+        return Verified;
+    }
+    if (options.version) {
+        out.write(std::string("sinkwin-check ") + kVersion + "\n");
+        return Verified;
+    }
+    return options.batch ? runBatch(options, in, out, err) : runOne(options, out, err);
 }
 
 } // namespace
 
-bool wanted(int argc, const char* const* argv) {
-    return argc > 1 && std::string_view(argv[1]).starts_with("--");
+bool wanted(int argc, const char* const* /*argv*/) {
+    return argc > 1;
 }
 
 int run(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::FILE* err) {
-    Options options;
-    std::string problem = parse(argc, argv, options);
-    if (problem.empty() && !options.help && !options.version) {
-        const bool single = options.level || options.score || options.erased || options.code;
-        if (options.batch && single)
-            problem = "--batch cannot be combined with --level, --score, --erased or --code";
-        else if (options.rank && !options.batch)
-            problem = "--rank needs --batch";
-        else if (!options.batch) {
-            for (const auto& [given, name] :
-                 {std::pair{&options.level, "--level"}, std::pair{&options.score, "--score"},
-                  std::pair{&options.erased, "--erased"}, std::pair{&options.code, "--code"}})
-                if (!*given) {
-                    problem = std::string("missing ") + name;
-                    break;
-                }
+    Output output(out);
+    int result = Invalid;
+    try {
+        // A closed standard output could be taken over by the file opened for reading.
+        if (::fcntl(fileno(out), F_GETFD) < 0) {
+            std::fputs("sinkwin-check: cannot write standard output: it is closed\n", err);
+            return Invalid;
         }
-    }
-    if (!problem.empty()) {
-        print(err, "sinkwin-check: " + problem + "\nTry 'sinkwin-check --help'.\n");
+        result = runChecked(argc, argv, in, output, err);
+    } catch (const std::bad_alloc&) {
+        std::fputs("sinkwin-check: out of memory\n", err);
         return Invalid;
     }
-    if (options.help) {
-        print(out, kHelp);
-        return Verified;
+    if (!output.finish()) {
+        std::fputs("sinkwin-check: cannot write standard output: ", err);
+        std::fputs(std::strerror(output.error()), err);
+        std::fputs("\n", err);
+        return Invalid;
     }
-    if (options.version) {
-        print(out, std::string("sinkwin-check ") + kVersion + "\n");
-        return Verified;
-    }
-    return options.batch ? runBatch(options, in, out, err) : runOne(options, out, err);
+    return result;
 }
 
 } // namespace CommandLine

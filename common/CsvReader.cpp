@@ -1,159 +1,240 @@
 #include "common/CsvReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <istream>
+
+#include <unistd.h>
 
 namespace {
 
+// Room for a whole line of the longest allowed length and the chunks read after it.
+constexpr std::size_t kBufferBytes = 4 * CsvReader::kMaxLineBytes;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kLineTooLong[] = "line too long";
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+// The bytes that end an unquoted field's plain run: the comma, a quote, a CR.
+constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    stops[static_cast<unsigned char>(',')] = true;
+    stops[static_cast<unsigned char>('"')] = true;
+    stops[static_cast<unsigned char>('\r')] = true;
+    return stops;
+}();
+
+bool isBlank(std::string_view line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t')
+            return false;
+    return true;
 }
 
 } // namespace
 
-CsvReader::CsvReader(std::string_view text) : m_text(text) {
-    if (m_text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-        m_pos = kByteOrderMark.size();
-}
+CsvReader::CsvReader(std::string_view text)
+    : m_data(text.data()), m_end(text.size()), m_atEnd(true) {}
 
-inline void CsvReader::addField(Record& record, std::string_view field) {
-    if (record.m_count == record.m_fields.size())
-        record.m_fields.push_back(field);
-    else
-        record.m_fields[record.m_count] = field;
-    ++record.m_count;
-}
+CsvReader::CsvReader(Source source)
+    : m_source(std::move(source)), m_storage(new char[kBufferBytes]), m_data(m_storage.get()) {}
 
-void CsvReader::countLines(std::string_view part) {
-    m_line += static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
-}
+CsvReader::CsvReader(int fd)
+    : CsvReader(Source([fd](char* buffer, std::size_t size) -> long {
+          for (;;) {
+              const ssize_t n = ::read(fd, buffer, size);
+              if (n >= 0 || errno != EINTR)
+                  return static_cast<long>(n);
+          }
+      })) {}
 
-void CsvReader::skipRestOfLine() {
-    const std::size_t newline = m_text.find('\n', m_pos);
-    m_pos = newline == std::string_view::npos ? m_text.size() : newline + 1;
-    if (newline != std::string_view::npos)
-        ++m_line;
-}
+CsvReader::CsvReader(std::istream& in)
+    : CsvReader(Source([&in](char* buffer, std::size_t size) -> long {
+          in.read(buffer, static_cast<std::streamsize>(size));
+          const long n = static_cast<long>(in.gcount());
+          if (n == 0 && in.bad()) {
+              errno = EIO;
+              return -1;
+          }
+          return n;
+      })) {}
 
-// Reads a quoted field from just after its opening quote up to and including its closing
-// quote. Without doubled quotes the field is a view of the text; otherwise it is unquoted into
-// the record's storage. Sets the record's error when the text ends inside the quotes.
-std::string_view CsvReader::quotedField(Record& record) {
-    const std::size_t start = m_pos;
-    std::size_t quote = m_text.find('"', m_pos);
-    if (quote != std::string_view::npos &&
-        (quote + 1 >= m_text.size() || m_text[quote + 1] != '"')) {
-        const std::string_view field = m_text.substr(start, quote - start);
-        countLines(field);
-        m_pos = quote + 1;
-        return field;
+CsvReader::~CsvReader() = default;
+
+// Moves what is left to the front of the buffer and reads one chunk after it.
+bool CsvReader::fill() {
+    if (m_atEnd)
+        return false;
+    char* const buffer = m_storage.get();
+    if (m_pos > 0) {
+        std::memmove(buffer, buffer + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
     }
+    const long n = m_source(buffer + m_end, kBufferBytes - m_end);
+    if (n < 0) {
+        m_readError = errno != 0 ? errno : EIO;
+        m_end = m_pos; // a half-read line is not a record
+        m_atEnd = true;
+        return false;
+    }
+    if (n == 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end += static_cast<std::size_t>(n);
+    return true;
+}
 
-    if (record.m_unquotedCount == record.m_unquoted.size())
-        record.m_unquoted.emplace_back();
-    std::string& field = record.m_unquoted[record.m_unquotedCount++];
-    field.clear();
+// Drops the rest of a line too long to keep, up to and including its line ending.
+void CsvReader::skipLongLine() {
     for (;;) {
-        if (quote == std::string_view::npos) {
-            field.append(m_text.substr(m_pos));
-            countLines(m_text.substr(m_pos));
-            m_pos = m_text.size();
-            record.m_error = "unterminated quoted field";
-            return field;
+        const void* newline = std::memchr(m_data + m_pos, '\n', m_end - m_pos);
+        if (newline) {
+            m_pos = static_cast<std::size_t>(static_cast<const char*>(newline) - m_data) + 1;
+            return;
         }
-        const std::string_view part = m_text.substr(m_pos, quote - m_pos);
-        countLines(part);
-        field.append(part);
-        m_pos = quote + 1;
-        if (m_pos < m_text.size() && m_text[m_pos] == '"') {
-            field += '"';
-            ++m_pos;
-            quote = m_text.find('"', m_pos);
-            continue;
+        m_pos = m_end;
+        if (!fill())
+            return;
+    }
+}
+
+// Reads the next line, without its line ending, into `line`; a line over the limit is dropped.
+CsvReader::Line CsvReader::nextLine(std::string_view& line) {
+    if (!m_started) {
+        m_started = true;
+        while (m_end - m_pos < kByteOrderMark.size() && fill()) {
         }
-        return field;
+        if (std::string_view(m_data + m_pos, m_end - m_pos).starts_with(kByteOrderMark))
+            m_pos += kByteOrderMark.size();
+    }
+    std::size_t scanned = m_pos; // no line ending before here
+    for (;;) {
+        const void* newline = std::memchr(m_data + scanned, '\n', m_end - scanned);
+        std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - m_data)
+                                  : m_end;
+        if (newline || m_atEnd) {
+            if (!newline && m_pos == m_end)
+                return Line::End;
+            ++m_line;
+            const std::size_t start = m_pos;
+            m_pos = newline ? end + 1 : end;
+            if (end > start && m_data[end - 1] == '\r')
+                --end;
+            if (end - start > kMaxLineBytes)
+                return Line::TooLong;
+            line = std::string_view(m_data + start, end - start);
+            return Line::Read;
+        }
+        if (m_end - m_pos > kMaxLineBytes + 1) { // even without a CR, over the limit
+            ++m_line;
+            m_pos = m_end;
+            skipLongLine();
+            return Line::TooLong;
+        }
+        const std::size_t unscanned = m_end - m_pos;
+        fill();
+        scanned = std::min(m_pos + unscanned, m_end); // a failed read drops what was left
+
     }
 }
 
 bool CsvReader::next(Record& record) {
-    const char* const text = m_text.data();
-    const std::size_t size = m_text.size();
-    // Blank lines (nothing, or only spaces and tabs) are skipped.
-    for (;;) {
-        std::size_t p = m_pos;
-        while (p < size && isBlank(text[p]))
-            ++p;
-        if (p + 1 < size && text[p] == '\r' && text[p + 1] == '\n')
-            ++p;
-        if (p < size && text[p] == '\n') {
-            m_pos = p + 1;
-            ++m_line;
-            continue;
-        }
-        if (p == size)
+    std::string_view line;
+    Line read;
+    do {
+        read = nextLine(line);
+        if (read == Line::End)
             return false;
-        break;
-    }
+    } while (read == Line::Read && isBlank(line));
 
-    record.m_count = 0;
-    record.m_unquotedCount = 0;
     record.m_line = m_line;
-    record.m_error = nullptr;
-    record.m_plain = true;
-    const std::size_t start = m_pos;
-    for (;;) {
-        if (m_pos < size && text[m_pos] == '"') {
-            record.m_plain = false;
-            ++m_pos;
-            addField(record, quotedField(record));
-            if (record.m_error)
-                return finish(record, start, m_pos);
-        } else {
-            const std::size_t fieldStart = m_pos;
-            while (m_pos < size) {
-                const char c = text[m_pos];
-                if (c == ',' || c == '\n' || c == '"')
-                    break;
-                if (c == '\r') {
-                    if (m_pos + 1 < size && text[m_pos + 1] == '\n')
-                        break;
-                    record.m_plain = false; // a lone CR is data, but must be quoted on output
-                }
-                ++m_pos;
-            }
-            addField(record, m_text.substr(fieldStart, m_pos - fieldStart));
-            if (m_pos < size && text[m_pos] == '"') {
-                record.m_error = "quote inside an unquoted field";
-                const std::size_t end = m_pos;
-                skipRestOfLine();
-                return finish(record, start, end);
-            }
-        }
-
-        // After a field: a comma, the end of the line, or the end of the text.
-        if (m_pos == size)
-            return finish(record, start, m_pos);
-        if (text[m_pos] == ',') {
-            ++m_pos;
-            continue;
-        }
-        const std::size_t end = m_pos;
-        if (text[m_pos] == '\r' && m_pos + 1 < size && text[m_pos + 1] == '\n')
-            ++m_pos;
-        if (text[m_pos] == '\n') {
-            ++m_pos;
-            ++m_line;
-            return finish(record, start, end);
-        }
-        record.m_error = "text after a closing quote";
-        skipRestOfLine();
-        return finish(record, start, end);
+    if (read == Line::TooLong) {
+        record.m_count = 0;
+        record.m_error = kLineTooLong;
+        record.m_text = {};
+        record.m_plain = false;
+        return true;
     }
+    parse(record, line);
+    return true;
 }
 
-bool CsvReader::finish(Record& record, std::size_t start, std::size_t end) {
-    record.m_text = m_text.substr(start, end - start);
-    record.m_plain = record.m_plain && !record.m_error;
-    return true;
+void CsvReader::parse(Record& record, std::string_view line) {
+    record.m_count = 0;
+    record.m_error = nullptr;
+    record.m_text = line;
+    record.m_plain = true;
+    record.m_unquoted.clear();
+    const auto add = [&record](std::string_view field) {
+        if (record.m_count == record.m_fields.size()) [[unlikely]]
+            record.m_fields.resize(2 * record.m_fields.size() + 8);
+        record.m_fields[record.m_count++] = field;
+    };
+
+    const char* const text = line.data();
+    const std::size_t size = line.size();
+    std::size_t pos = 0;
+    for (;;) {
+        if (pos < size && text[pos] == '"') {
+            record.m_plain = false;
+            const std::size_t start = ++pos;
+            std::size_t quote = line.find('"', pos);
+            if (quote != std::string_view::npos && (quote + 1 == size || text[quote + 1] != '"')) {
+                add(line.substr(start, quote - start)); // no doubled quotes: a view of the line
+                pos = quote + 1;
+            } else {
+                // Doubled quotes: unquoted into the record's storage, which holds at most the
+                // line, so the views taken of it stay valid.
+                std::string& unquoted = record.m_unquoted;
+                unquoted.reserve(size);
+                const std::size_t first = unquoted.size();
+                for (;;) {
+                    if (quote == std::string_view::npos) {
+                        unquoted.append(line.substr(pos));
+                        add(std::string_view(unquoted).substr(first));
+                        record.m_error = "unterminated quoted field";
+                        record.m_plain = false;
+                        return;
+                    }
+                    unquoted.append(line.substr(pos, quote - pos));
+                    pos = quote + 1;
+                    if (pos < size && text[pos] == '"') {
+                        unquoted += '"';
+                        quote = line.find('"', ++pos);
+                        continue;
+                    }
+                    break;
+                }
+                add(std::string_view(unquoted).substr(first));
+            }
+            if (pos == size)
+                return;
+            if (text[pos] != ',') {
+                record.m_error = "text after a closing quote";
+                return;
+            }
+            ++pos;
+            continue;
+        }
+
+        const std::size_t start = pos;
+        for (;; ++pos) {
+            while (pos < size && !kStops[static_cast<unsigned char>(text[pos])])
+                ++pos;
+            if (pos == size || text[pos] != '\r')
+                break;
+            record.m_plain = false; // a lone CR is data, but must be quoted on output
+        }
+        add(line.substr(start, pos - start));
+        if (pos == size)
+            return;
+        if (text[pos] == '"') {
+            record.m_error = "quote inside an unquoted field";
+            record.m_plain = false;
+            return;
+        }
+        ++pos; // the comma
+    }
 }

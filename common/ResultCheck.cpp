@@ -2,16 +2,13 @@
 
 #include "common/ScoreCode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ResultCheck {
 namespace {
 
 constexpr std::size_t kShownValueBytes = 40;
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // The value as a reason quotes it: cut when long (never inside a UTF-8 sequence), with control
 // characters replaced, so one bad field cannot flood a report.
@@ -55,39 +52,15 @@ bool codeMatches(int level, int score, int erased, std::string_view code) {
     return code == expected;
 }
 
-bool readNumberSlowly(std::string_view field, std::string_view text, int min, int max, int* value,
-                      std::string* reason) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
-    std::size_t i = begin;
-    const bool negative = i < end && text[i] == '-';
-    if (i < end && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    bool whole = i < end;
-    long long magnitude = 0;
-    for (; whole && i < end; ++i) {
-        const char c = text[i];
-        whole = c >= '0' && c <= '9';
-        if (magnitude <= 10'000'000'000LL) // beyond any int: stays out of range
-            magnitude = magnitude * 10 + (c - '0');
+std::string numberProblem(std::string_view field, std::string_view text, int min, int max,
+                          WholeNumber::Reading reading) {
+    if (reading == WholeNumber::Reading::OutOfRange) {
+        const std::size_t begin = std::min(text.find_first_not_of(' '), text.size());
+        const std::size_t end = text.find_last_not_of(' ') + 1;
+        return std::string(field) + " " + shown(text.substr(begin, end - begin), false) +
+               " is out of range " + range(min, max);
     }
-    if (!whole) {
-        *reason =
-            std::string(field) + " " + shown(text) + " is not a whole number " + range(min, max);
-        return false;
-    }
-    const long long number = negative ? -magnitude : magnitude;
-    if (number < min || number > max) {
-        *reason = std::string(field) + " " + shown(text.substr(begin, end - begin), false) +
-                  " is out of range " + range(min, max);
-        return false;
-    }
-    *value = static_cast<int>(number);
-    return true;
+    return std::string(field) + " " + shown(text) + " is not a whole number " + range(min, max);
 }
 
 } // namespace ResultCheck

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WholeNumber.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,32 +24,20 @@ inline constexpr char kVerdictWrong[] = "パスワードが違います (;_;)";
 // result. Nothing is trimmed or converted.
 bool codeMatches(int level, int score, int erased, std::string_view code);
 
-// Reads a whole number in [min, max]: optional spaces around it, an optional sign, then decimal
-// digits. On success stores it and returns true; otherwise sets `reason` to why, naming the
-// field, the value as given and the allowed range, e.g.
+// Reads a whole number in [min, max] by the one rule of WholeNumber. On success stores it and
+// returns true; otherwise sets `reason` to why, naming the field, the value as given and the
+// allowed range, e.g.
 //   score "abc" is not a whole number (0 to 100000000)
 //   score 100000001 is out of range (0 to 100000000)
-bool readNumberSlowly(std::string_view field, std::string_view text, int min, int max, int* value,
-                      std::string* reason);
+[[gnu::cold]] std::string numberProblem(std::string_view field, std::string_view text, int min, int max,
+                          WholeNumber::Reading reading);
 inline bool readNumber(std::string_view field, std::string_view text, int min, int max, int* value,
                        std::string* reason) {
-    // Most values are a few plain digits: read them here, leave the rest to the full rules.
-    if (!text.empty() && text.size() <= 9) {
-        int number = 0; // nine digits at most: always fits
-        bool digits = true;
-        for (char c : text) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            number = number * 10 + (c - '0');
-        }
-        if (digits && number >= min && number <= max) {
-            *value = number;
-            return true;
-        }
-    }
-    return readNumberSlowly(field, text, min, max, value, reason);
+    const WholeNumber::Reading reading = WholeNumber::read(text, min, max, value);
+    if (reading == WholeNumber::Reading::Number)
+        return true;
+    *reason = numberProblem(field, text, min, max, reading);
+    return false;
 }
 
 } // namespace ResultCheck

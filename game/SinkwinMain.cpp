@@ -1,8 +1,10 @@
+#include "game/core/ResultsLog.h"
 #include "game/dialogs/JokeCatalogue.h"
 #include "game/res/GameStrings.h"
 #include "game/shell/CSinkwinApp.h"
 #include "game/shell/DisplayPlatform.h"
 #include "game/shell/GameCommandLine.h"
+#include "game/shell/ResultsListing.h"
 
 #include <QApplication>
 
@@ -23,6 +25,8 @@ int main(int argc, char* argv[]) {
         return print(stdout, CommandLine::helpText(), 0);
     case CommandLine::Action::Version:
         return print(stdout, CommandLine::versionText(), 0);
+    case CommandLine::Action::Results:
+        return ResultsListing::print(ResultsLog::defaultPath(), stdout, stderr);
     case CommandLine::Action::Run:
         break;
     }

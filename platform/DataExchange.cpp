@@ -1,5 +1,6 @@
 #include "platform/DataExchange.h"
 
+#include "common/WholeNumber.h"
 #include "platform/ControlText.h"
 #include "platform/MessageBox.h"
 
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include <limits>
 
 void DataExchange::bindText(int id, QString* member) {
     m_bindings.push_back({id, [this, id, member] { ControlText::set(control(id), *member); },
@@ -22,13 +22,15 @@ void DataExchange::bindInt(int id, int* member, int min, int max) {
     m_bindings.push_back(
         {id, [this, id, member] { ControlText::set(control(id), QString::number(*member)); },
          [this, member, min, max](QWidget* field) {
-             int value = 0;
-             if (!parseInt(ControlText::get(field), &value))
-                 return fail(field, notWholeNumberMessage());
-             if (value < min || value > max)
+             switch (WholeNumber::read(ControlText::get(field).toStdString(), min, max, member)) {
+             case WholeNumber::Reading::Number:
+                 return true;
+             case WholeNumber::Reading::OutOfRange:
                  return fail(field, rangeMessage(min, max));
-             *member = value;
-             return true;
+             case WholeNumber::Reading::NotANumber:
+                 break;
+             }
+             return fail(field, notWholeNumberMessage());
          }});
 }
 
@@ -82,28 +84,4 @@ QString DataExchange::notWholeNumberMessage() {
 
 QString DataExchange::rangeMessage(int min, int max) {
     return QStringLiteral("%1 から %2 までの整数を入力してください。").arg(min).arg(max);
-}
-
-bool DataExchange::parseInt(const QString& text, int* value) {
-    const QString trimmed = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+'))
-        negative = trimmed[i++] == u'-';
-    if (i == trimmed.size())
-        return false;
-    long long magnitude = 0;
-    for (; i < trimmed.size(); ++i) {
-        const QChar c = trimmed[i];
-        if (c < u'0' || c > u'9')
-            return false;
-        magnitude = magnitude * 10 + (c.unicode() - u'0');
-        if (magnitude > 1LL + std::numeric_limits<int>::max())
-            return false;
-    }
-    const long long signedValue = negative ? -magnitude : magnitude;
-    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
-        return false;
-    *value = static_cast<int>(signedValue);
-    return true;
 }

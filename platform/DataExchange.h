@@ -18,7 +18,7 @@ public:
 
     // Any control's text (edit contents, static text, caption).
     void bindText(int id, QString* member);
-    // A whole number in an edit field, within [min, max].
+    // A whole number in an edit field, within [min, max], read by the rule of WholeNumber.
     void bindInt(int id, int* member, int min, int max);
     // The index of the checked button of a radio group whose first button is `firstId`
     // (ids consecutive); -1 when none is checked.
@@ -31,8 +31,6 @@ public:
 
     static QString notWholeNumberMessage();
     static QString rangeMessage(int min, int max);
-    // Whole-number parsing as the exchange does it: optional surrounding spaces and sign.
-    static bool parseInt(const QString& text, int* value);
 
 private:
     struct Binding {

@@ -1,16 +1,20 @@
 #include "game/shell/CMainFrame.h"
 
+#include "game/core/ResultsLog.h"
 #include "game/core/SinkwinMessage.h"
 #include "game/dialogs/ResultDialog.h"
 #include "game/res/GameStrings.h"
 #include "game/session/GameSession.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+
+#include <cstdio>
 
 namespace {
 
@@ -24,6 +28,14 @@ void showReport(int level, int score, int erased) {
     const std::unique_ptr<ResultDialog> report = PrepareGameOverReport(level, score, erased);
     report->setWindowModality(Qt::WindowModal);
     report->exec();
+}
+
+// Keeps the result in the results log, so that it outlives the report. A failure costs only
+// the log's line; the player is told on stderr and still sees the report.
+void keepResult(int level, int score, int erased) {
+    const QString problem = ResultsLog().append(level, score, erased, QDateTime::currentDateTime());
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "sinkwin: the result could not be logged: %s\n", qPrintable(problem));
 }
 
 } // namespace
@@ -135,6 +147,7 @@ void CMainFrame::OnStop() {
     m_timer.stop();
     m_session.End();
     UpdateTrayIcon();
+    keepResult(m_session.GetLevel(), m_nScore, m_nErased);
 
     m_bInReport = true;
     emit stateChanged();

@@ -18,6 +18,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             line.action = Action::Version;
             break;
         }
+        if (std::strcmp(arg, "--results") == 0) {
+            line.action = Action::Results;
+            break;
+        }
     }
     return line;
 }
@@ -34,6 +38,9 @@ QString CommandLine::helpText() {
         "Options:\n"
         "  -h, --help      show this help and exit\n"
         "  -v, --version   show the version and exit\n"
+        "      --results   list your finished games, best first by level, from the results\n"
+        "                  log ($XDG_DATA_HOME/sinkwin/results.csv, else\n"
+        "                  ~/.local/share/sinkwin/results.csv), and exit\n"
         "Qt's standard options (-platform, -display, ...) are accepted as well.\n");
 }
 

@@ -3,9 +3,10 @@
 #include <QString>
 
 // The program's own command-line options, read before the window system is touched so that
-// --help and --version work anywhere. Everything else is left to Qt (-platform, -display ...).
+// --help, --version and --results work anywhere. Everything else is left to Qt (-platform, -display
+// ...).
 struct CommandLine {
-    enum class Action { Run, Help, Version };
+    enum class Action { Run, Help, Version, Results };
 
     Action action = Action::Run;
 

@@ -8,6 +8,10 @@
 class CheckerCliTest : public QObject {
     Q_OBJECT
 
+    // A limit on address space (in KiB) for the cases that show memory does not grow with the
+    // input: the program itself maps about 80 MB at start.
+    static inline const QString kLimit = QStringLiteral("ulimit -v 160000; ");
+
     struct Run {
         int exitCode;
         QString out;
@@ -58,20 +62,19 @@ private slots:
             << one("1", "100000001", "0", code(1, 100000001, 0)) << 2 << ""
             << "score 100000001 is out of range (0 to 100000000)";
         QTest::newRow("negative erased") << one("1", "0", "-1", code(1, 0, -1)) << 2 << ""
-                                         << "erased -1 is out of range (0 to 100000)";
+                                         << "erased \"-1\" is not a whole number (0 to 100000)";
         QTest::newRow("not a number") << one("1", "12x", "0", "x") << 2 << ""
                                       << "score \"12x\" is not a whole number (0 to 100000000)";
         QTest::newRow("huge number") << one("1", "99999999999999999999999", "0", "x") << 2 << ""
                                      << "is out of range (0 to 100000000)";
-        QTest::newRow("missing code")
-            << QStringList{"--level", "1", "--score", "0", "--erased", "0"} << 2 << ""
-            << "missing --code";
-        QTest::newRow("no value") << QStringList{"--level"} << 2 << ""
-                                  << "--level needs a value";
-        QTest::newRow("unknown") << QStringList{"--forge", "1"} << 2 << ""
-                                 << "unknown argument";
-        QTest::newRow("rank alone") << QStringList{"--rank"} << 2 << ""
-                                    << "--rank needs --batch";
+        QTest::newRow("spaces around numbers")
+            << one(" 3 ", "600 ", " 2", code(3, 600, 2)) << 0 << ok << "";
+        QTest::newRow("plus sign") << one("1", "+5", "0", "x") << 2 << ""
+                                   << "score \"+5\" is not a whole number";
+        QTest::newRow("minus zero") << one("1", "0", "-0", "x") << 2 << ""
+                                    << "erased \"-0\" is not a whole number";
+        QTest::newRow("tab") << one("1\t", "0", "0", "x") << 2 << ""
+                             << "level \"1?\" is not a whole number";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "sinkwin-check 1.0.0.19\n"
                                  << "";
     }
@@ -94,6 +97,181 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         for (const char* word : {"--level", "--batch", "--rank", "--version"})
             QVERIFY(r.out.contains(QLatin1String(word)));
+        const Run shortForm = run({"-h"});
+        QCOMPARE(shortForm.exitCode, 0);
+        QCOMPARE(shortForm.out, r.out);
+    }
+
+    // Every argument belongs to the command line: one it cannot use is a one-line reason and
+    // exit 2, never the window and never a guess.
+    void argumentErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        const QStringList result = {"--score", "0", "--erased", "0", "--code", "x"};
+        QTest::newRow("forgotten --batch") << QStringList{"results.csv"}
+                                           << "unexpected argument \"results.csv\"";
+        QTest::newRow("stray after options") << QStringList{"--level", "1"} + result + QStringList{"extra"}
+                                             << "unexpected argument \"extra\"";
+        QTest::newRow("repeated value option")
+            << QStringList{"--level", "3", "--level", "4"} + result << "--level is given twice";
+        QTest::newRow("repeated in the = form")
+            << QStringList{"--level=3", "--level=3"} + result << "--level is given twice";
+        QTest::newRow("repeated flag")
+            << QStringList{"--batch", "-", "--rank", "--rank"} << "--rank is given twice";
+        QTest::newRow("repeated file")
+            << QStringList{"--batch", "a.csv", "--batch", "b.csv"} << "--batch is given twice";
+        QTest::newRow("unknown option") << QStringList{"--forge", "1"}
+                                        << "unknown option \"--forge\"";
+        QTest::newRow("Qt's option") << QStringList{"-platform", "offscreen"}
+                                     << "unknown option \"-platform\"";
+        QTest::newRow("missing code") << QStringList{"--level", "1", "--score", "0", "--erased", "0"}
+                                      << "missing --code";
+        QTest::newRow("no value") << QStringList{"--level"} << "--level needs a value";
+        QTest::newRow("value for a flag") << QStringList{"--batch", "-", "--rank=yes"}
+                                          << "--rank takes no value";
+        QTest::newRow("rank alone") << QStringList{"--rank"} << "--rank needs --batch";
+        QTest::newRow("batch and one result")
+            << QStringList{"--batch", "-"} + result << "--batch cannot be combined";
+    }
+    void argumentErrors() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith("sinkwin-check: " + reason), qPrintable(r.err));
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.err.endsWith('\n'));
+    }
+
+    // Cases only a shell can set up: output that cannot be written, a limit on memory, no
+    // display. $CHECK is the program, $CODE the code of level 1, score 0, 0 erased.
+    void shell_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err"); // the one line on stderr holds this (none when empty)
+        QTest::addColumn<QString>("out"); // stdout holds this
+        QTest::addColumn<bool>("needsLimit");
+        const QString rows = QStringLiteral("{ echo level,score,erased,code; yes 1,0,0,$CODE; }");
+        const QString full = QStringLiteral("cannot write standard output: No space left on device");
+        QTest::newRow("one result to a full disk")
+            << "\"$CHECK\" --level 1 --score 0 --erased 0 --code $CODE >/dev/full" << 2 << full
+            << "" << false;
+        QTest::newRow("batch to a full disk")
+            << rows + " | head -n 3 | \"$CHECK\" --batch - >/dev/full" << 2 << full << "" << false;
+        QTest::newRow("ranking to a full disk")
+            << rows + " | head -n 3 | \"$CHECK\" --batch - --rank >/dev/full" << 2 << full << ""
+            << false;
+        QTest::newRow("help to a full disk") << "\"$CHECK\" -h >/dev/full" << 2 << full << ""
+                                             << false;
+        QTest::newRow("closed standard output")
+            << rows + " | head -n 3 | \"$CHECK\" --batch - >&-" << 2
+            << "cannot write standard output" << "" << false;
+        QTest::newRow("closed standard output, a file to read")
+            << "\"$CHECK\" --batch /dev/null >&-" << 2 << "cannot write standard output" << ""
+            << false;
+        // A hundred megabytes of input in a few dozen of address space.
+        QTest::newRow("a long stream in bounded memory")
+            << kLimit + rows + " | head -n 6000000 | \"$CHECK\" --batch - | tail -n 1" << 0 << ""
+            << "6000000,1,0,0,$CODE,ok\n" << true;
+        QTest::newRow("a 100 MB line")
+            << kLimit +
+                   "{ echo level,score,erased,code; head -c 100000000 /dev/zero | tr '\\0' x; "
+                   "echo; echo 1,0,0,$CODE; } | \"$CHECK\" --batch -"
+            << 2 << "" << "2,,,,,invalid: line too long\n3,1,0,0,$CODE,ok\n" << true;
+        QTest::newRow("ranking runs out of memory")
+            << kLimit + rows + " | \"$CHECK\" --batch - --rank" << 2
+            << "sinkwin-check: out of memory\n" << "" << true;
+        QTest::newRow("window without DISPLAY")
+            << "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$CHECK\"" << 1
+            << "sinkwin-check: no X server (DISPLAY is not set)" << "" << false;
+        QTest::newRow("window with an unreachable DISPLAY")
+            << "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4242 \"$CHECK\"" << 1
+            << "sinkwin-check: cannot connect to the X server at DISPLAY=:4242" << "" << false;
+    }
+    void shell() {
+        QFETCH(QString, script);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QFETCH(QString, out);
+        QFETCH(bool, needsLimit);
+        Q_UNUSED(needsLimit);
+#ifdef SINKWIN_CHECK_SANITIZED
+        if (needsLimit)
+            QSKIP("the address sanitizer reserves more address space than any limit allows");
+#endif
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CHECK", QStringLiteral(SINKWIN_CHECK_PATH));
+        env.insert("CODE", code(1, 0, 0));
+        shell.setProcessEnvironment(env);
+        shell.start("bash", {"-c", script});
+        QVERIFY(shell.waitForFinished(60000));
+        const QString stdOut = QString::fromUtf8(shell.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(shell.readAllStandardError());
+        QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(shell.exitCode() == exitCode, qPrintable(stdErr));
+        if (err.isEmpty()) {
+            QCOMPARE(stdErr, QString());
+        } else {
+            QVERIFY2(stdErr.startsWith("sinkwin-check: ") && stdErr.contains(err),
+                     qPrintable(stdErr));
+            QCOMPARE(stdErr.count('\n'), 1); // one line, whatever went wrong
+        }
+        QVERIFY2(stdOut.contains(QString(out).replace("$CODE", code(1, 0, 0))),
+                 qPrintable(stdOut.left(500)));
+    }
+
+    // A stray quote spoils its own line and nothing after it.
+    void strayQuoteHidesNothing() {
+        QByteArray csv = "level,score,erased,code\n3,\"1200,1,d2535726\n";
+        for (int i = 0; i < 99; ++i)
+            csv += "1,0,0," + code(1, 0, 0).toLatin1() + "\n";
+        const Run report = run({"--batch", "-"}, csv);
+        QCOMPARE(report.exitCode, 2);
+        const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 101);
+        QCOMPARE(lines[1], "2,3,\"1200,1,d2535726\",,,invalid: unterminated quoted field");
+        QCOMPARE(lines[2], "3,1,0,0," + code(1, 0, 0) + ",ok");
+        QCOMPARE(lines[100], "101,1,0,0," + code(1, 0, 0) + ",ok");
+
+        const Run ranking = run({"--batch", "-", "--rank"}, csv);
+        QCOMPARE(ranking.exitCode, 2);
+        QCOMPARE(ranking.out.count('\n'), 100);
+        QCOMPARE(ranking.err, "sinkwin-check: line 2: invalid: unterminated quoted field\n");
+    }
+
+    // A field that a spreadsheet would evaluate is echoed with an apostrophe in front; every
+    // other byte of the report stays as it was.
+    void formulaCellsAreNotEvaluated() {
+        const QByteArray ok = code(1, 0, 0).toLatin1();
+        const QByteArray csv = "level,score,erased,code\n"
+                               "=cmd|' /C calc'!A0,0,0,x\n"
+                               "1,+1,0,x\n"
+                               "1,0,-1,x\n"
+                               "1,0,0,@SUM(A1)\n"
+                               "\"\t=1\",0,0,x\n"
+                               "\"\r=1\",0,0,x\n"
+                               "1,0,0,\"=HYPERLINK(\"\"http://x\"\")\"\n"
+                               "1,0,0,a=b\n"
+                               "1,0,0," +
+                               ok + "\n";
+        const Run r = run({"--batch", "-"}, csv);
+        QCOMPARE(r.exitCode, 2);
+        const QStringList expected = {
+            "line,level,score,erased,code,verdict",
+            "2,'=cmd|' /C calc'!A0,0,0,x,\"invalid: level \"\"=cmd|' /C calc'!A0\"\" is not a whole "
+            "number (1 to 5)\"",
+            "3,1,'+1,0,x,\"invalid: score \"\"+1\"\" is not a whole number (0 to 100000000)\"",
+            "4,1,0,'-1,x,\"invalid: erased \"\"-1\"\" is not a whole number (0 to 100000)\"",
+            "5,1,0,0,'@SUM(A1),wrong",
+            "6,'\t=1,0,0,x,\"invalid: level \"\"?=1\"\" is not a whole number (1 to 5)\"",
+            "7,\"'\r=1\",0,0,x,\"invalid: level \"\"?=1\"\" is not a whole number (1 to 5)\"",
+            "8,1,0,0,\"'=HYPERLINK(\"\"http://x\"\")\",wrong",
+            "9,1,0,0,a=b,wrong",
+            "10,1,0,0," + QString(ok) + ",ok",
+        };
+        QCOMPARE(r.out, expected.join('\n') + '\n');
     }
 
     // One file holding every kind of record the reader must survive.
@@ -133,9 +311,11 @@ private slots:
             "8,1,0,0,,\"invalid: expected 4 fields, found 3\"",
             "9,1,0,0,ab,invalid: quote inside an unquoted field",
             "10,1,0,0,ab,invalid: text after a closing quote",
-            "11,1,0,0,\"multi\nline\",wrong",
+            // A line break ends a record, inside quotes too.
+            "11,1,0,0,multi,invalid: unterminated quoted field",
+            "12,line,,,,invalid: quote inside an unquoted field",
             "14,2,100000001,0,abc,invalid: score 100000001 is out of range (0 to 100000000)",
-            "15,1,0,0,\"unterminated\n\",invalid: unterminated quoted field",
+            "15,1,0,0,unterminated,invalid: unterminated quoted field",
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
     }

@@ -1,3 +1,4 @@
+#include "checker/CheckerCommandLine.h"
 #include "checker/CheckerDialog.h"
 #include "checker/CheckerTemplates.h"
 #include "common/ResultCheck.h"
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace CheckerIds;
 
@@ -111,7 +114,15 @@ private slots:
                                      << "0" << 0 << code(1, 0, 0) << "" << Score << notNumber;
         QTest::newRow("pasted minus")
             << "0"
-            << "-1" << 0 << code(1, 0, -1) << "" << Erased << DataExchange::rangeMessage(0, 100000);
+            << "-1" << 0 << code(1, 0, -1) << "" << Erased << notNumber;
+        QTest::newRow("spaces around the numbers")
+            << " 600 "
+            << "  2" << 2 << code(3, 600, 2) << ok << 0 << "";
+        QTest::newRow("pasted plus") << "+600"
+                                     << "2" << 2 << code(3, 600, 2) << "" << Score << notNumber;
+        QTest::newRow("ideographic space") << "\u3000" "600"
+                                           << "2" << 2 << code(3, 600, 2) << "" << Score
+                                           << notNumber;
     }
     void check() {
         QFETCH(QString, score);
@@ -163,6 +174,37 @@ private slots:
         QCOMPARE(m_shown.size(), 1);
         QCOMPARE(m_shown.first().text, DataExchange::notWholeNumberMessage());
         QCOMPARE(d.m_nScore, 600); // the member kept its value, but no verdict was drawn from it
+    }
+
+    // One rule for both: a number passes the window's validation exactly when the command line
+    // takes it.
+    void windowAndCommandLineReadNumbersAlike_data() {
+        QTest::addColumn<QString>("score");
+        for (const char* text : {"600", " 600 ", "0600", "+600", "-0", "600\t", "\u3000" "600",
+                                 "\uFF16\uFF10\uFF10", "6 00", "", "600.0", "99999999999"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void windowAndCommandLineReadNumbersAlike() {
+        QFETCH(QString, score);
+        CheckerDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        fill(d, score, "2", 2, code(3, 600, 2));
+        d.control<QPushButton>(tpl::IDOK)->click();
+        QCOMPARE(m_shown.size(), 1);
+        const bool windowTakes = m_shown.first().caption == QStringLiteral("チェック結果");
+
+        const QByteArray scoreText = score.toUtf8();
+        const QByteArray codeText = code(3, 600, 2).toLatin1();
+        const char* argv[] = {"sinkwin-check", "--level", "3", "--score", scoreText.constData(),
+                              "--erased", "2", "--code", codeText.constData()};
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        QVERIFY(out && err);
+        const int status = CommandLine::run(9, argv, stdin, out, err);
+        std::fclose(out);
+        std::fclose(err);
+        QCOMPARE(status != CommandLine::Invalid, windowTakes);
     }
 
     void numberFieldsTakeDigitsOnly() {

@@ -16,6 +16,10 @@ game_pid=
 # Saves a screenshot named after the test and prints its path.
 shot() { save_shot "${TEST_NAME:-game}-$1"; }
 
+# The game keeps its results log in $WORK/data, never in the user's own folder.
+export XDG_DATA_HOME=$WORK/data
+RESULTS_LOG=$XDG_DATA_HOME/sinkwin/results.csv
+
 start_game() {
     "$SINKWIN" "$@" >"$WORK/game.log" 2>&1 &
     game_pid=$!

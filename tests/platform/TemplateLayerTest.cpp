@@ -146,10 +146,11 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::newRow("above range") << "100000001" << "0 から 100000000 までの整数を入力してください。";
-        QTest::newRow("negative") << "-1" << "0 から 100000000 までの整数を入力してください。";
+        QTest::newRow("negative") << "-1" << "整数を入力してください。"; // no sign is a number
         QTest::newRow("empty") << "" << "整数を入力してください。";
         QTest::newRow("not a number") << "12a" << "整数を入力してください。";
-        QTest::newRow("beyond 32 bits") << "99999999999" << "整数を入力してください。";
+        QTest::newRow("beyond 32 bits") << "99999999999" << "0 から 100000000 までの整数を入力してください。";
+        QTest::newRow("ideographic space") << "\u3000" "5" << "整数を入力してください。";
     }
     void failedValidationKeepsTheMemberAndNamesTheField() {
         QFETCH(QString, typed);
@@ -182,29 +183,6 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("1-2a3"));
         QCOMPARE(edit->text(), QStringLiteral("123"));
         QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    }
-
-    void wholeNumberParsing_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<int>("value");
-        QTest::newRow("plain") << "123" << true << 123;
-        QTest::newRow("spaces around") << "  7 " << true << 7;
-        QTest::newRow("sign") << "-2147483648" << true << INT_MIN;
-        QTest::newRow("max") << "2147483647" << true << INT_MAX;
-        QTest::newRow("overflow") << "2147483648" << false << 0;
-        QTest::newRow("sign only") << "-" << false << 0;
-        QTest::newRow("inner space") << "1 2" << false << 0;
-        QTest::newRow("full-width digits") << "１２" << false << 0;
-    }
-    void wholeNumberParsing() {
-        QFETCH(QString, text);
-        QFETCH(bool, ok);
-        QFETCH(int, value);
-        int parsed = 0;
-        QCOMPARE(DataExchange::parseInt(text, &parsed), ok);
-        if (ok)
-            QCOMPARE(parsed, value);
     }
 
     void staticsShowCaptionsWithoutMnemonicMarkers() {

@@ -1,13 +1,21 @@
 #include "game/shell/CMainFrame.h"
+#include "game/core/ResultsLog.h"
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
 #include "game/dialogs/PlainJokeKinds.h"
+#include "game/dialogs/ResultDialog.h"
 #include "game/res/GameMenus.h"
 #include "game/session/GameSession.h"
 #include "game/session/SinkingDialog.h"
+#include "tests/support/CapturedStderr.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/UnprivilegedFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
@@ -25,12 +33,21 @@ struct Shown {
 
 enum class State { Idle, Running, Report };
 
+// The lines of the results log (the header first), none if there is no log.
+QStringList loggedLines() {
+    QFile file(ResultsLog::defaultPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class CMainFrameTest : public QObject {
     Q_OBJECT
 
     FakeClock m_clock;
+    QTemporaryDir m_data; // where finished games are logged, instead of the user's folder
     std::vector<Shown> m_reports;
     std::function<void()> m_duringReport;
 
@@ -53,7 +70,10 @@ class CMainFrameTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
+
     void init() {
+        QDir(m_data.filePath("sinkwin")).removeRecursively();
         m_reports.clear();
         m_duringReport = nullptr;
         m_clock.set(0);
@@ -211,6 +231,7 @@ private slots:
         QCOMPARE(icons.last().at(0).toInt(), icon);
         QCOMPARE(frame.isTimerActive(), !reported);
         QCOMPARE(session.IsRunning(), !reported);
+        QCOMPARE(loggedLines().size(), reported ? 2 : 0);
         if (reported) {
             QCOMPARE(m_reports.size(), std::size_t(1));
             QCOMPARE(m_reports[0].level, level);
@@ -295,6 +316,74 @@ private slots:
         QVERIFY(!session.IsRunning());
         QCOMPARE(session.liveCount(), 0);
         QVERIFY(!frame.isTimerActive());
+        QCOMPARE(loggedLines().size(), 2);
+    }
+
+    // The finished game is in the results log before its report shows, with the report's code.
+    void stopLogsTheReportedResultFirst() {
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        installReport(frame);
+        frame.OnLevel(4);
+        frame.OnStart();
+        session.Spawn(kKinds[0])->OnErase();
+        QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+        QStringList loggedDuringReport;
+        m_duringReport = [&] { loggedDuringReport = loggedLines(); };
+        frame.OnCommand(menu::ID_GAME_STOP);
+
+        QCOMPARE(m_reports.size(), std::size_t(1));
+        const Shown& shown = m_reports[0];
+        const auto report = PrepareGameOverReport(shown.level, shown.score, shown.erased);
+        QCOMPARE(loggedDuringReport.size(), 2);
+        QCOMPARE(loggedDuringReport[0], QStringLiteral("level,score,erased,code,ended"));
+        const QString line = loggedDuringReport[1];
+        const QString result = QStringLiteral("4,%1,1,%2,").arg(shown.score).arg(report->m_strCode);
+        QVERIFY2(line.startsWith(result), qPrintable(line + " / " + result));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral(R"(,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)"))
+                .match(line)
+                .hasMatch(),
+            qPrintable(line));
+    }
+
+    // A log that cannot be written costs only its line: the report shows, stderr says why once.
+    void reportShowsWhenTheLogCannotBeWritten_data() {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("read-only folder") << false;
+    }
+    void reportShowsWhenTheLogCannotBeWritten() {
+        QFETCH(bool, full);
+        const QString folder = m_data.filePath("sinkwin");
+        QVERIFY(QDir().mkpath(folder));
+        if (full) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), ResultsLog::defaultPath()));
+        } else {
+            QFile::setPermissions(m_data.path(),
+                                  QFile::permissions(m_data.path()) | QFile::ExeOther);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther);
+        }
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        installReport(frame);
+        frame.OnStart();
+        QByteArray problems;
+        {
+            CapturedStderr err;
+            {
+                const UnprivilegedFiles asPlayer;
+                frame.OnStop();
+            }
+            problems = err.text();
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(m_reports.size(), std::size_t(1));
+        QVERIFY(!frame.isReportOpen());
+        QCOMPARE(problems.count('\n'), 1);
+        QVERIFY2(problems.startsWith("sinkwin: ") && problems.contains(folder.toUtf8()),
+                 problems.constData());
     }
 
     // What the player can still reach while the report is open: nothing that starts a game or

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -55,7 +56,11 @@ void activate(CSinkwinApp& app, QSystemTrayIcon::ActivationReason reason) {
 class CSinkwinAppTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_data; // where finished games are logged, instead of the user's folder
+
 private slots:
+    void initTestCase() { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); }
+
     void trayMenuFollowsTheGame() {
         CSinkwinApp app({});
         QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game's command line and its start-up checks, none of which needs a desktop:
-# --help and --version, an unknown argument, a Wayland session without XWayland, and an X
-# display that does not answer. Each failure is one line on stderr and a non-zero status.
+# --help, --version and --results, an unknown argument, a Wayland session without XWayland,
+# and an X display that does not answer. Each failure is one line on stderr and a non-zero status.
 # Usage: command_line_test.sh PATH_TO_SINKWIN
 set -uo pipefail
 sinkwin=$1
@@ -32,8 +32,20 @@ run 0 -- --version
 run 0 -- -v
 [[ $out == "sinkwin 1.0.0.111" ]] || fail "-v prints '$out'"
 run 0 -- --help
-[[ $out == Usage:\ sinkwin* && $out == *--version* ]] || fail "--help prints '$out'"
+[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* ]] ||
+    fail "--help prints '$out'"
 [[ -z $err ]] || fail "--help writes to stderr: $err"
+
+# --results needs no window system: it lists the results log, or says where it will be.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+run 0 XDG_DATA_HOME="$data" -- --results
+[[ $out == *"$data/sinkwin/results.csv"* && $out == *"No results yet"* && -z $err ]] ||
+    fail "--results without a log: '$out' '$err'"
+mkdir -p "$data/sinkwin/results.csv" # a log that cannot be read
+run 2 XDG_DATA_HOME="$data" -- --results
+one_line "$err" && [[ $err == *"$data/sinkwin/results.csv"* && $err == *"Is a directory"* ]] ||
+    fail "--results with an unreadable log: '$err'"
 
 # A Wayland session without XWayland: the game needs X.
 run 1 XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 --
@@ -45,7 +57,7 @@ run 1 DISPLAY=:987 --
 one_line "$err" && [[ $err == *"DISPLAY=:987"* ]] || fail "dead display: '$err'"
 # The user's explicit choice of another platform is respected.
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+trap 'rm -rf "$data" "$runtime"' EXIT
 run 2 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" -- --no-such-option
 one_line "$err" && [[ $err == *"unknown argument '--no-such-option'"* ]] || fail "unknown argument: '$err'"
 echo "command line and start-up checks behave"
