@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 
@@ -23,6 +25,26 @@ constexpr auto kStops = [] {
     stops[static_cast<unsigned char>('\r')] = true;
     return stops;
 }();
+
+// The offset of the first comma, quote or CR among the 8 bytes at `p`, or 8 when there is none.
+// The bytes are compared all at once: those equal to the one looked for become zero, and the
+// zero byte at the lowest address is found exactly.
+inline unsigned firstStop(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    std::uint64_t found = 0;
+    for (const std::uint64_t c : {std::uint64_t{','}, std::uint64_t{'"'}, std::uint64_t{'\r'}}) {
+        const std::uint64_t x = word ^ (c * kOnes);
+        found |= (x - kOnes) & ~x & kHighs;
+    }
+    if (found == 0)
+        return 8;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                 : std::countl_zero(found);
+    return static_cast<unsigned>(bit) / 8;
+}
 
 bool isBlank(std::string_view line) {
     for (char c : line)
@@ -221,6 +243,12 @@ void CsvReader::parse(Record& record, std::string_view line) {
 
         const std::size_t start = pos;
         for (;; ++pos) {
+            while (pos + 8 <= size) { // eight bytes at a time while the line has them
+                const unsigned offset = firstStop(text + pos);
+                pos += offset;
+                if (offset < 8)
+                    break;
+            }
             while (pos < size && !kStops[static_cast<unsigned char>(text[pos])])
                 ++pos;
             if (pos == size || text[pos] != '\r')
