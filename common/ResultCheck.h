@@ -21,8 +21,15 @@ inline constexpr char kVerdictOk[] = "ＯＫです (^-^)";
 inline constexpr char kVerdictWrong[] = "パスワードが違います (;_;)";
 
 // True when `code` is exactly (same bytes, same length, same case) the score code of the
-// result. Nothing is trimmed or converted.
+// result. Nothing is trimmed or converted. The window's verdict rests on this alone.
 bool codeMatches(int level, int score, int erased, std::string_view code);
+
+// The command line's verdict: the code must match, and the result must be one that a game can
+// produce (ScorePlausibility), since different results can share a code.
+enum class Verdict { Ok, Wrong, Implausible };
+inline constexpr char kImplausiblePrefix[] = "implausible: ";
+// On Implausible, `reason` gets why (in English, without the prefix).
+Verdict verify(int level, int score, int erased, std::string_view code, std::string* reason);
 
 // Reads a whole number in [min, max] by the one rule of WholeNumber. On success stores it and
 // returns true; otherwise sets `reason` to why, naming the field, the value as given and the

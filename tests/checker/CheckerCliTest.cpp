@@ -46,7 +46,7 @@ private slots:
         auto one = [](QString level, QString score, QString erased, QString c) {
             return QStringList{"--level", level, "--score", score, "--erased", erased, "--code", c};
         };
-        QTest::newRow("match") << one("3", "600", "2", code(3, 600, 2)) << 0 << ok << "";
+        QTest::newRow("match") << one("3", "1200", "2", code(3, 1200, 2)) << 0 << ok << "";
         QTest::newRow("equals form")
             << QStringList{"--level=1", "--score=0", "--erased=0", "--code=" + code(1, 0, 0)} << 0
             << ok << "";
@@ -56,6 +56,15 @@ private slots:
             << one("3", "600", "2", code(3, 600, 2).toUpper()) << 1 << wrong << "";
         QTest::newRow("another level") << one("2", "600", "2", code(3, 600, 2)) << 1 << wrong << "";
         QTest::newRow("empty code") << one("1", "0", "0", "") << 1 << wrong << "";
+        // Two results, one code: the real one passes, the one no game can produce does not.
+        QTest::newRow("shared code, the real result")
+            << one("3", "6000", "10", "e85715c3") << 0 << ok << "";
+        QTest::newRow("shared code, impossible result")
+            << one("3", "60001", "0", "e85715c3") << 1
+            << "implausible: score is not a multiple of 100\n" << "";
+        QTest::newRow("right code, too few dialogs for the score")
+            << one("1", "100000", "2", code(1, 100000, 2)) << 1
+            << "implausible: score above what 2 dialogs can earn at this level\n" << "";
         QTest::newRow("level 0") << one("0", "0", "0", "x") << 2 << ""
                                  << "level 0 is out of range (1 to 5)";
         QTest::newRow("score too high")
@@ -68,7 +77,7 @@ private slots:
         QTest::newRow("huge number") << one("1", "99999999999999999999999", "0", "x") << 2 << ""
                                      << "is out of range (0 to 100000000)";
         QTest::newRow("spaces around numbers")
-            << one(" 3 ", "600 ", " 2", code(3, 600, 2)) << 0 << ok << "";
+            << one(" 3 ", "1200 ", " 2", code(3, 1200, 2)) << 0 << ok << "";
         QTest::newRow("plus sign") << one("1", "+5", "0", "x") << 2 << ""
                                    << "score \"+5\" is not a whole number";
         QTest::newRow("minus zero") << one("1", "0", "-0", "x") << 2 << ""
@@ -277,17 +286,17 @@ private slots:
     // One file holding every kind of record the reader must survive.
     void batchReportsEveryLine() {
         const QByteArray good1 = code(1, 0, 0).toLatin1();
-        const QByteArray good3 = code(3, 600, 2).toLatin1();
+        const QByteArray good3 = code(3, 1200, 2).toLatin1();
         const QByteArray csv = "\xEF\xBB\xBF"
                                "level,score,erased,code\r\n"
                                "1,0,0," +
                                good1 +
                                "\r\n"
                                "\r\n"
-                               "3,600,2,\"" +
+                               "3,1200,2,\"" +
                                good3 +
                                "\"\n"
-                               "3,600,2," +
+                               "3,1200,2," +
                                good3.toUpper() +
                                "\n"
                                "6,0,0,abc\n"
@@ -298,14 +307,15 @@ private slots:
                                "1,0,0,\"multi\nline\"\n"
                                "   \n"
                                "2,100000001,0,abc\n"
-                               "1,0,0,\"unterminated\n";
+                               "1,0,0,\"unterminated\n"
+                               "3,60001,0,e85715c3\n";
         const Run r = run({"--batch", "-"}, csv);
         QCOMPARE(r.exitCode, 2);
         const QStringList expected = {
             "line,level,score,erased,code,verdict",
             "2,1,0,0," + QString(good1) + ",ok",
-            "4,3,600,2," + QString(good3) + ",ok",
-            "5,3,600,2," + QString(good3.toUpper()) + ",wrong",
+            "4,3,1200,2," + QString(good3) + ",ok",
+            "5,3,1200,2," + QString(good3.toUpper()) + ",wrong",
             "6,6,0,0,abc,invalid: level 6 is out of range (1 to 5)",
             "7,1,x,0,abc,\"invalid: score \"\"x\"\" is not a whole number (0 to 100000000)\"",
             "8,1,0,0,,\"invalid: expected 4 fields, found 3\"",
@@ -316,6 +326,7 @@ private slots:
             "12,line,,,,invalid: quote inside an unquoted field",
             "14,2,100000001,0,abc,invalid: score 100000001 is out of range (0 to 100000000)",
             "15,1,0,0,unterminated,invalid: unterminated quoted field",
+            "16,3,60001,0,e85715c3,implausible: score is not a multiple of 100",
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
     }
@@ -327,8 +338,9 @@ private slots:
         QTest::newRow("all ok") << header + "1,0,0," + code(1, 0, 0).toLatin1() + "\n" << 0;
         QTest::newRow("header only") << header << 0;
         QTest::newRow("columns in another order")
-            << "Code, Level ,score,erased\n" + code(2, 5, 1).toLatin1() + ",2,5,1" << 0;
+            << "Code, Level ,score,erased\n" + code(2, 400, 1).toLatin1() + ",2,400,1" << 0;
         QTest::newRow("one wrong") << header + "1,0,0,00000000\n" << 1;
+        QTest::newRow("one implausible") << header + "3,60001,0,e85715c3\n" << 1;
         QTest::newRow("wrong and invalid") << header + "1,0,0,00000000\n1,0,,x\n" << 2;
         QTest::newRow("no header") << QByteArray("1,0,0,abc\n") << 2;
         QTest::newRow("empty") << QByteArray() << 2;
@@ -344,7 +356,7 @@ private slots:
     void batchReadsAFileAndReportsAMissingOne() {
         QTemporaryFile file;
         QVERIFY(file.open());
-        file.write("level,score,erased,code\n3,600,2," + code(3, 600, 2).toLatin1() + "\n");
+        file.write("level,score,erased,code\n3,1200,2," + code(3, 1200, 2).toLatin1() + "\n");
         file.close();
         const Run ok = run({"--batch", file.fileName()});
         QCOMPARE(ok.exitCode, 0);
@@ -362,19 +374,21 @@ private slots:
             return QByteArray::number(level) + ',' + QByteArray::number(score) + ',' +
                    QByteArray::number(erased) + ',' + code(level, score, erased).toLatin1() + '\n';
         };
-        const QByteArray csv = "level,score,erased,code\n" + row(2, 1, 600, 2) +
-                               row(3, 2, 9000, 10) + "1,0,0,deadbeef\n" + row(5, 3, 600, 5) +
-                               row(6, 4, 600, 2) + "x,0,0,0\n" + row(8, 5, 9000, 10);
+        const QByteArray csv = "level,score,erased,code\n" + row(2, 1, 1600, 2) +
+                               row(3, 2, 12000, 10) + "1,0,0,deadbeef\n" + row(5, 3, 3000, 5) +
+                               row(6, 4, 1600, 2) + "x,0,0,0\n" + row(8, 5, 12000, 10) +
+                               "3,60001,0,e85715c3\n"; // its code matches, its score is impossible
         const Run r = run({"--batch", "-", "--rank"}, csv);
         QCOMPARE(r.exitCode, 2);
         const QStringList expected = {
-            "rank,line,level,score,erased,code",  "1,3,2,9000,10," + code(2, 9000, 10),
-            "1,8,5,9000,10," + code(5, 9000, 10), "3,5,3,600,5," + code(3, 600, 5),
-            "4,2,1,600,2," + code(1, 600, 2),     "4,6,4,600,2," + code(4, 600, 2),
+            "rank,line,level,score,erased,code",    "1,3,2,12000,10," + code(2, 12000, 10),
+            "1,8,5,12000,10," + code(5, 12000, 10), "3,5,3,3000,5," + code(3, 3000, 5),
+            "4,2,1,1600,2," + code(1, 1600, 2),     "4,6,4,1600,2," + code(4, 1600, 2),
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
-        QVERIFY(r.err.contains("line 4: wrong"));
-        QVERIFY(r.err.contains("line 7: invalid: level \"x\" is not a whole number"));
+        QCOMPARE(r.err, "sinkwin-check: line 4: wrong\n"
+                        "sinkwin-check: line 7: invalid: level \"x\" is not a whole number (1 to 5)\n"
+                        "sinkwin-check: line 9: implausible: score is not a multiple of 100\n");
     }
 
     void neverPrintsTheCodeOfGivenNumbers() {

@@ -101,6 +101,10 @@ private slots:
                                     << "0" << 0 << "" << wrong << 0 << "";
         QTest::newRow("code with a space") << "0"
                                            << "0" << 0 << " " + code(1, 0, 0) << wrong << 0 << "";
+        // The window judges by the code alone: a result that no game can produce but whose
+        // code matches (it shares the code of level 3, 6000 points, 10 erased) is OK here.
+        QTest::newRow("shared code") << "60001"
+                                     << "0" << 2 << "e85715c3" << ok << 0 << "";
         QTest::newRow("highest score")
             << "100000000"
             << "100000" << 4 << code(5, 100000000, 100000) << ok << 0 << "";
