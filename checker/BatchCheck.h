@@ -35,7 +35,8 @@ public:
 
     // Checks every record of `reader` and returns the exit code: 2 if any record was invalid,
     // the header is missing or the report could not be written, else 1 if any result did not
-    // verify (wrong or implausible), else 0. Whether the input itself could be read is the reader's to say.
+    // verify (wrong or implausible), else 0. Whether the input itself could be read is the reader's
+    // to say.
     int run(CsvReader& reader);
 
     // Writes `value` as one CSV field, quoted when it needs to be.

@@ -137,7 +137,8 @@ std::string parse(int argc, const char* const* argv, Options& options) {
         }
         if (arg.starts_with("-") && arg != "-")
             return "unknown option \"" + std::string(arg) + "\"";
-        return "unexpected argument \"" + std::string(arg) + "\" (a file to check goes after --batch)";
+        return "unexpected argument \"" + std::string(arg) +
+               "\" (a file to check goes after --batch)";
     }
     return {};
 }

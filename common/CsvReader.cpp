@@ -42,7 +42,7 @@ inline unsigned firstStop(const char* p) {
     if (found == 0)
         return 8;
     const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
-                                                                 : std::countl_zero(found);
+                                                               : std::countl_zero(found);
     return static_cast<unsigned>(bit) / 8;
 }
 
@@ -56,7 +56,7 @@ bool isBlank(std::string_view line) {
 } // namespace
 
 CsvReader::CsvReader(std::string_view text)
-    : m_data(text.data()), m_end(text.size()), m_atEnd(true) {}
+    : m_data(text.data() ? text.data() : ""), m_end(text.size()), m_atEnd(true) {}
 
 CsvReader::CsvReader(Source source)
     : m_source(std::move(source)), m_storage(new char[kBufferBytes]), m_data(m_storage.get()) {}
@@ -134,16 +134,16 @@ CsvReader::Line CsvReader::nextLine(std::string_view& line) {
     std::size_t scanned = m_pos; // no line ending before here
     for (;;) {
         const void* newline = std::memchr(m_data + scanned, '\n', m_end - scanned);
-        std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - m_data)
-                                  : m_end;
+        std::size_t end =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - m_data) : m_end;
         if (newline || m_atEnd) {
             if (!newline && m_pos == m_end)
                 return Line::End;
             ++m_line;
             const std::size_t start = m_pos;
             m_pos = newline ? end + 1 : end;
-            if (end > start && m_data[end - 1] == '\r')
-                --end;
+            if (newline && end > start && m_data[end - 1] == '\r')
+                --end; // CRLF; a lone CR at the very end is data
             if (end - start > kMaxLineBytes)
                 return Line::TooLong;
             line = std::string_view(m_data + start, end - start);
@@ -158,7 +158,6 @@ CsvReader::Line CsvReader::nextLine(std::string_view& line) {
         const std::size_t unscanned = m_end - m_pos;
         fill();
         scanned = std::min(m_pos + unscanned, m_end); // a failed read drops what was left
-
     }
 }
 

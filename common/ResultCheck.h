@@ -36,8 +36,8 @@ Verdict verify(int level, int score, int erased, std::string_view code, std::str
 // allowed range, e.g.
 //   score "abc" is not a whole number (0 to 100000000)
 //   score 100000001 is out of range (0 to 100000000)
-[[gnu::cold]] std::string numberProblem(std::string_view field, std::string_view text, int min, int max,
-                          WholeNumber::Reading reading);
+[[gnu::cold]] std::string numberProblem(std::string_view field, std::string_view text, int min,
+                                        int max, WholeNumber::Reading reading);
 inline bool readNumber(std::string_view field, std::string_view text, int min, int max, int* value,
                        std::string* reason) {
     const WholeNumber::Reading reading = WholeNumber::read(text, min, max, value);

@@ -61,10 +61,12 @@ private slots:
             << one("3", "6000", "10", "e85715c3") << 0 << ok << "";
         QTest::newRow("shared code, impossible result")
             << one("3", "60001", "0", "e85715c3") << 1
-            << "implausible: score is not a multiple of 100\n" << "";
+            << "implausible: score is not a multiple of 100\n"
+            << "";
         QTest::newRow("right code, too few dialogs for the score")
             << one("1", "100000", "2", code(1, 100000, 2)) << 1
-            << "implausible: score above what 2 dialogs can earn at this level\n" << "";
+            << "implausible: score above what 2 dialogs can earn at this level\n"
+            << "";
         QTest::newRow("level 0") << one("0", "0", "0", "x") << 2 << ""
                                  << "level 0 is out of range (1 to 5)";
         QTest::newRow("score too high")
@@ -117,10 +119,11 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("reason");
         const QStringList result = {"--score", "0", "--erased", "0", "--code", "x"};
-        QTest::newRow("forgotten --batch") << QStringList{"results.csv"}
-                                           << "unexpected argument \"results.csv\"";
-        QTest::newRow("stray after options") << QStringList{"--level", "1"} + result + QStringList{"extra"}
-                                             << "unexpected argument \"extra\"";
+        QTest::newRow("forgotten --batch")
+            << QStringList{"results.csv"} << "unexpected argument \"results.csv\"";
+        QTest::newRow("stray after options")
+            << QStringList{"--level", "1"} + result + QStringList{"extra"}
+            << "unexpected argument \"extra\"";
         QTest::newRow("repeated value option")
             << QStringList{"--level", "3", "--level", "4"} + result << "--level is given twice";
         QTest::newRow("repeated in the = form")
@@ -129,15 +132,15 @@ private slots:
             << QStringList{"--batch", "-", "--rank", "--rank"} << "--rank is given twice";
         QTest::newRow("repeated file")
             << QStringList{"--batch", "a.csv", "--batch", "b.csv"} << "--batch is given twice";
-        QTest::newRow("unknown option") << QStringList{"--forge", "1"}
-                                        << "unknown option \"--forge\"";
-        QTest::newRow("Qt's option") << QStringList{"-platform", "offscreen"}
-                                     << "unknown option \"-platform\"";
-        QTest::newRow("missing code") << QStringList{"--level", "1", "--score", "0", "--erased", "0"}
-                                      << "missing --code";
+        QTest::newRow("unknown option")
+            << QStringList{"--forge", "1"} << "unknown option \"--forge\"";
+        QTest::newRow("Qt's option")
+            << QStringList{"-platform", "offscreen"} << "unknown option \"-platform\"";
+        QTest::newRow("missing code")
+            << QStringList{"--level", "1", "--score", "0", "--erased", "0"} << "missing --code";
         QTest::newRow("no value") << QStringList{"--level"} << "--level needs a value";
-        QTest::newRow("value for a flag") << QStringList{"--batch", "-", "--rank=yes"}
-                                          << "--rank takes no value";
+        QTest::newRow("value for a flag")
+            << QStringList{"--batch", "-", "--rank=yes"} << "--rank takes no value";
         QTest::newRow("rank alone") << QStringList{"--rank"} << "--rank needs --batch";
         QTest::newRow("batch and one result")
             << QStringList{"--batch", "-"} + result << "--batch cannot be combined";
@@ -162,7 +165,8 @@ private slots:
         QTest::addColumn<QString>("out"); // stdout holds this
         QTest::addColumn<bool>("needsLimit");
         const QString rows = QStringLiteral("{ echo level,score,erased,code; yes 1,0,0,$CODE; }");
-        const QString full = QStringLiteral("cannot write standard output: No space left on device");
+        const QString full =
+            QStringLiteral("cannot write standard output: No space left on device");
         QTest::newRow("one result to a full disk")
             << "\"$CHECK\" --level 1 --score 0 --erased 0 --code $CODE >/dev/full" << 2 << full
             << "" << false;
@@ -171,32 +175,37 @@ private slots:
         QTest::newRow("ranking to a full disk")
             << rows + " | head -n 3 | \"$CHECK\" --batch - --rank >/dev/full" << 2 << full << ""
             << false;
-        QTest::newRow("help to a full disk") << "\"$CHECK\" -h >/dev/full" << 2 << full << ""
-                                             << false;
-        QTest::newRow("closed standard output")
-            << rows + " | head -n 3 | \"$CHECK\" --batch - >&-" << 2
-            << "cannot write standard output" << "" << false;
+        QTest::newRow("help to a full disk")
+            << "\"$CHECK\" -h >/dev/full" << 2 << full << "" << false;
+        QTest::newRow("closed standard output") << rows + " | head -n 3 | \"$CHECK\" --batch - >&-"
+                                                << 2 << "cannot write standard output"
+                                                << "" << false;
         QTest::newRow("closed standard output, a file to read")
-            << "\"$CHECK\" --batch /dev/null >&-" << 2 << "cannot write standard output" << ""
-            << false;
+            << "\"$CHECK\" --batch /dev/null >&-" << 2 << "cannot write standard output"
+            << "" << false;
         // A hundred megabytes of input in a few dozen of address space.
         QTest::newRow("a long stream in bounded memory")
             << kLimit + rows + " | head -n 6000000 | \"$CHECK\" --batch - | tail -n 1" << 0 << ""
-            << "6000000,1,0,0,$CODE,ok\n" << true;
+            << "6000000,1,0,0,$CODE,ok\n"
+            << true;
         QTest::newRow("a 100 MB line")
-            << kLimit +
-                   "{ echo level,score,erased,code; head -c 100000000 /dev/zero | tr '\\0' x; "
-                   "echo; echo 1,0,0,$CODE; } | \"$CHECK\" --batch -"
-            << 2 << "" << "2,,,,,invalid: line too long\n3,1,0,0,$CODE,ok\n" << true;
+            << kLimit + "{ echo level,score,erased,code; head -c 100000000 /dev/zero | tr '\\0' x; "
+                        "echo; echo 1,0,0,$CODE; } | \"$CHECK\" --batch -"
+            << 2 << ""
+            << "2,,,,,invalid: line too long\n3,1,0,0,$CODE,ok\n"
+            << true;
         QTest::newRow("ranking runs out of memory")
             << kLimit + rows + " | \"$CHECK\" --batch - --rank" << 2
-            << "sinkwin-check: out of memory\n" << "" << true;
+            << "sinkwin-check: out of memory\n"
+            << "" << true;
         QTest::newRow("window without DISPLAY")
             << "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$CHECK\"" << 1
-            << "sinkwin-check: no X server (DISPLAY is not set)" << "" << false;
+            << "sinkwin-check: no X server (DISPLAY is not set)"
+            << "" << false;
         QTest::newRow("window with an unreachable DISPLAY")
             << "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4242 \"$CHECK\"" << 1
-            << "sinkwin-check: cannot connect to the X server at DISPLAY=:4242" << "" << false;
+            << "sinkwin-check: cannot connect to the X server at DISPLAY=:4242"
+            << "" << false;
     }
     void shell() {
         QFETCH(QString, script);
@@ -269,7 +278,8 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         const QStringList expected = {
             "line,level,score,erased,code,verdict",
-            "2,'=cmd|' /C calc'!A0,0,0,x,\"invalid: level \"\"=cmd|' /C calc'!A0\"\" is not a whole "
+            "2,'=cmd|' /C calc'!A0,0,0,x,\"invalid: level \"\"=cmd|' /C calc'!A0\"\" is not a "
+            "whole "
             "number (1 to 5)\"",
             "3,1,'+1,0,x,\"invalid: score \"\"+1\"\" is not a whole number (0 to 100000000)\"",
             "4,1,0,'-1,x,\"invalid: erased \"\"-1\"\" is not a whole number (0 to 100000)\"",
@@ -386,9 +396,10 @@ private slots:
             "4,2,1,1600,2," + code(1, 1600, 2),     "4,6,4,1600,2," + code(4, 1600, 2),
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
-        QCOMPARE(r.err, "sinkwin-check: line 4: wrong\n"
-                        "sinkwin-check: line 7: invalid: level \"x\" is not a whole number (1 to 5)\n"
-                        "sinkwin-check: line 9: implausible: score is not a multiple of 100\n");
+        QCOMPARE(r.err,
+                 "sinkwin-check: line 4: wrong\n"
+                 "sinkwin-check: line 7: invalid: level \"x\" is not a whole number (1 to 5)\n"
+                 "sinkwin-check: line 9: implausible: score is not a multiple of 100\n");
     }
 
     void neverPrintsTheCodeOfGivenNumbers() {
