@@ -18,7 +18,7 @@ namespace {
 constexpr int kLines = 1'000'000;
 
 const std::vector<GameResult>& Inputs() {
-    static const std::vector<GameResult> inputs = makeGameResults(kLines, 7316);
+    static const std::vector<GameResult> inputs = makePlayedResults(kLines, 7316);
     return inputs;
 }
 

@@ -26,7 +26,7 @@ constexpr std::size_t kDistinctRows = 100'000;
 std::string rowBlock() {
     std::string block;
     int i = 0;
-    for (const GameResult& r : makeGameResults(kDistinctRows, 7316)) {
+    for (const GameResult& r : makePlayedResults(kDistinctRows, 7316)) {
         std::string code = ScoreCode(r.level, r.score, r.erased);
         if (++i % 100 == 0)
             code[0] = code[0] == '0' ? '1' : '0';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/GameRules.h"
+
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -17,6 +19,26 @@ inline std::vector<GameResult> makeGameResults(std::size_t count, unsigned seed)
         r.erased = static_cast<int>(random() % 1000);
         r.level = static_cast<int>(random() % 5) + 1;
         r.score = r.erased * 100 * static_cast<int>(random() % 54 + 2);
+    }
+    return results;
+}
+
+// Results that games can end with: every erased dialog earns what one launched at a difficulty
+// the game reaches, at a speed that difficulty allows; all but one earn the same.
+inline std::vector<GameResult> makePlayedResults(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<GameResult> results(count);
+    for (GameResult& r : results) {
+        r.level = static_cast<int>(random() % 5) + 1;
+        r.erased = static_cast<int>(random() % 1000);
+        const auto points = [&] {
+            const int difficulty =
+                r.level + static_cast<int>(random() % (GameRules::kDifficultySteps + 1));
+            const int speeds = GameRules::MaxSpeed(difficulty) - GameRules::kMinSpeed + 1;
+            return GameRules::Points(difficulty,
+                                     GameRules::kMinSpeed + static_cast<int>(random() % speeds));
+        };
+        r.score = r.erased == 0 ? 0 : (r.erased - 1) * points() + points();
     }
     return results;
 }

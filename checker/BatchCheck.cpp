@@ -197,7 +197,11 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
                                         ResultCheck::kMaxScore, &score, &reason) &&
                 ResultCheck::readNumber("erased", value[Erased], ResultCheck::kMinErased,
                                         ResultCheck::kMaxErased, &erased, &reason);
-    const bool ok = valid && ResultCheck::codeMatches(level, score, erased, value[Code]);
+    const ResultCheck::Verdict verdict =
+        valid ? ResultCheck::verify(level, score, erased, value[Code], &reason)
+              : ResultCheck::Verdict::Wrong;
+    const bool ok = valid && verdict == ResultCheck::Verdict::Ok;
+    const bool implausible = valid && verdict == ResultCheck::Verdict::Implausible;
     anyInvalid |= !valid;
     anyWrong |= valid && !ok;
 
@@ -205,6 +209,8 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
         if (ok)
             verified.push_back({record.line(), score, erased, codeBits(value[Code]),
                                 static_cast<std::uint8_t>(level)});
+        else if (implausible)
+            problem(record.line(), ResultCheck::kImplausiblePrefix + reason);
         else if (valid)
             problem(record.line(), "wrong");
         else
@@ -212,25 +218,38 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
         return;
     }
 
-    appendNumber(outBuffer, record.line());
-    outBuffer += ',';
-    if (inputOrder && record.isPlain() && record.count() == kColumns.size() &&
-        std::none_of(value.begin(), value.end(), looksLikeFormula)) {
-        outBuffer.append(record.text()); // already the four fields as they are written out
+    const bool asWritten = inputOrder && record.isPlain() && record.count() == kColumns.size() &&
+                           std::none_of(value.begin(), value.end(), looksLikeFormula);
+    if (asWritten && (ok || (valid && !implausible))) {
+        // Most lines: the number, the record as it stands (already the four fields as they are
+        // written out) and a short verdict, copied in one piece.
+        char number[24];
+        const std::size_t digits = static_cast<std::size_t>(
+            std::to_chars(number, number + sizeof number, record.line()).ptr - number);
+        const std::string_view text = record.text();
+        const std::string_view verdictText = ok ? ",ok\n" : ",wrong\n";
+        const std::size_t at = outBuffer.size();
+        outBuffer.resize(at + digits + 1 + text.size() + verdictText.size());
+        char* out = outBuffer.data() + at;
+        out = std::copy_n(number, digits, out);
+        *out++ = ',';
+        out = std::copy_n(text.data(), text.size(), out);
+        std::copy_n(verdictText.data(), verdictText.size(), out);
     } else {
+        appendNumber(outBuffer, record.line());
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            if (c > 0)
-                outBuffer += ',';
+            outBuffer += ',';
             appendEchoed(outBuffer, value[c]);
         }
-    }
-    if (ok)
-        outBuffer.append(std::string_view(",ok\n"));
-    else if (valid)
-        outBuffer.append(std::string_view(",wrong\n"));
-    else {
         outBuffer += ',';
-        appendField(outBuffer, "invalid: " + reason);
+        if (ok)
+            outBuffer += "ok";
+        else if (implausible)
+            appendField(outBuffer, ResultCheck::kImplausiblePrefix + reason);
+        else if (valid)
+            outBuffer += "wrong";
+        else
+            appendField(outBuffer, "invalid: " + reason);
         outBuffer += '\n';
     }
     if (outBuffer.size() >= kFlushBytes)

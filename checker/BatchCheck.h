@@ -10,7 +10,9 @@ class CsvReader;
 
 // Checks many reported results at once. The input is CSV with the header
 // "level,score,erased,code" (columns in any order) and one result a record. The report is CSV:
-//   line,level,score,erased,code,verdict      verdict: ok | wrong | invalid: <reason>
+//   line,level,score,erased,code,verdict
+// with the verdict ok, wrong, implausible: <reason> (the code matches, but no game can produce
+// the result) or invalid: <reason>,
 // or, when ranking, only the results that verified, best first (score, then erased count, both
 // highest first, then input order), with ranks shared by equal results:
 //   rank,line,level,score,erased,code
@@ -32,8 +34,9 @@ public:
     ~BatchCheck();
 
     // Checks every record of `reader` and returns the exit code: 2 if any record was invalid,
-    // the header is missing or the report could not be written, else 1 if any code was wrong,
-    // else 0. Whether the input itself could be read is the reader's to say.
+    // the header is missing or the report could not be written, else 1 if any result did not
+    // verify (wrong or implausible), else 0. Whether the input itself could be read is the reader's
+    // to say.
     int run(CsvReader& reader);
 
     // Writes `value` as one CSV field, quoted when it needs to be.

@@ -32,21 +32,24 @@ constexpr char kHelp[] =
     "(;_;)\"\n"
     "when it does not. Level 1 to 5, score 0 to 100000000, erased 0 to 100000, each written\n"
     "in digits (spaces around them are allowed, nothing else); the code is compared exactly\n"
-    "(8 lowercase hexadecimal characters).\n"
+    "(8 lowercase hexadecimal characters). A result whose code matches but that no game can\n"
+    "produce (different results can share a code) gets \"implausible: <reason>\" instead;\n"
+    "the checker's window, by design, judges by the code alone.\n"
     "\n"
     "--batch reads CSV with the header level,score,erased,code (one result a line) and writes\n"
-    "  line,level,score,erased,code,verdict     (verdict: ok, wrong or invalid: <reason>)\n"
+    "  line,level,score,erased,code,verdict\n"
+    "with the verdict ok, wrong, implausible: <reason> or invalid: <reason>.\n"
     "A field that a spreadsheet would take for a formula (starting with = + - @, a tab or a\n"
     "carriage return) is written with an apostrophe in front. A line longer than 64 KiB is\n"
     "invalid: line too long.\n"
     "--rank writes instead the results that verified, best first (score, then erased count,\n"
     "both highest first, then input order; equal results share a rank):\n"
     "  rank,line,level,score,erased,code\n"
-    "and reports the other lines on standard error.\n"
+    "and reports the other lines on standard error; an implausible result is never ranked.\n"
     "\n"
-    "Any other argument is an error. Exit status: 0 every result verified, 1 a code was wrong,\n"
-    "2 invalid input or arguments, an unreadable file, output that could not be written, or\n"
-    "no memory left.\n";
+    "Any other argument is an error. Exit status: 0 every result verified, 1 a result was\n"
+    "wrong or implausible, 2 invalid input or arguments, an unreadable file, output that could\n"
+    "not be written, or no memory left.\n";
 
 struct Options {
     std::optional<std::string> level, score, erased, code, batch;
@@ -134,7 +137,8 @@ std::string parse(int argc, const char* const* argv, Options& options) {
         }
         if (arg.starts_with("-") && arg != "-")
             return "unknown option \"" + std::string(arg) + "\"";
-        return "unexpected argument \"" + std::string(arg) + "\" (a file to check goes after --batch)";
+        return "unexpected argument \"" + std::string(arg) +
+               "\" (a file to check goes after --batch)";
     }
     return {};
 }
@@ -199,10 +203,19 @@ int runOne(const Options& options, Output& out, std::FILE* err) {
     read("erased", *options.erased, ResultCheck::kMinErased, ResultCheck::kMaxErased, &erased);
     if (!valid)
         return Invalid;
-    const bool match = ResultCheck::codeMatches(level, score, erased, *options.code);
-    out.write(match ? ResultCheck::kVerdictOk : ResultCheck::kVerdictWrong);
-    out.write("\n");
-    return match ? Verified : Wrong;
+    std::string reason;
+    switch (ResultCheck::verify(level, score, erased, *options.code, &reason)) {
+    case ResultCheck::Verdict::Ok:
+        out.write(std::string(ResultCheck::kVerdictOk) + "\n");
+        return Verified;
+    case ResultCheck::Verdict::Implausible:
+        out.write(ResultCheck::kImplausiblePrefix + reason + "\n");
+        return Wrong;
+    case ResultCheck::Verdict::Wrong:
+        break;
+    }
+    out.write(std::string(ResultCheck::kVerdictWrong) + "\n");
+    return Wrong;
 }
 
 int runChecked(int argc, const char* const* argv, std::FILE* in, Output& out, std::FILE* err) {

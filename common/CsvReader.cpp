@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 
@@ -24,6 +26,26 @@ constexpr auto kStops = [] {
     return stops;
 }();
 
+// The offset of the first comma, quote or CR among the 8 bytes at `p`, or 8 when there is none.
+// The bytes are compared all at once: those equal to the one looked for become zero, and the
+// zero byte at the lowest address is found exactly.
+inline unsigned firstStop(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    std::uint64_t found = 0;
+    for (const std::uint64_t c : {std::uint64_t{','}, std::uint64_t{'"'}, std::uint64_t{'\r'}}) {
+        const std::uint64_t x = word ^ (c * kOnes);
+        found |= (x - kOnes) & ~x & kHighs;
+    }
+    if (found == 0)
+        return 8;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                               : std::countl_zero(found);
+    return static_cast<unsigned>(bit) / 8;
+}
+
 bool isBlank(std::string_view line) {
     for (char c : line)
         if (c != ' ' && c != '\t')
@@ -34,7 +56,7 @@ bool isBlank(std::string_view line) {
 } // namespace
 
 CsvReader::CsvReader(std::string_view text)
-    : m_data(text.data()), m_end(text.size()), m_atEnd(true) {}
+    : m_data(text.data() ? text.data() : ""), m_end(text.size()), m_atEnd(true) {}
 
 CsvReader::CsvReader(Source source)
     : m_source(std::move(source)), m_storage(new char[kBufferBytes]), m_data(m_storage.get()) {}
@@ -112,16 +134,16 @@ CsvReader::Line CsvReader::nextLine(std::string_view& line) {
     std::size_t scanned = m_pos; // no line ending before here
     for (;;) {
         const void* newline = std::memchr(m_data + scanned, '\n', m_end - scanned);
-        std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - m_data)
-                                  : m_end;
+        std::size_t end =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - m_data) : m_end;
         if (newline || m_atEnd) {
             if (!newline && m_pos == m_end)
                 return Line::End;
             ++m_line;
             const std::size_t start = m_pos;
             m_pos = newline ? end + 1 : end;
-            if (end > start && m_data[end - 1] == '\r')
-                --end;
+            if (newline && end > start && m_data[end - 1] == '\r')
+                --end; // CRLF; a lone CR at the very end is data
             if (end - start > kMaxLineBytes)
                 return Line::TooLong;
             line = std::string_view(m_data + start, end - start);
@@ -136,7 +158,6 @@ CsvReader::Line CsvReader::nextLine(std::string_view& line) {
         const std::size_t unscanned = m_end - m_pos;
         fill();
         scanned = std::min(m_pos + unscanned, m_end); // a failed read drops what was left
-
     }
 }
 
@@ -221,6 +242,12 @@ void CsvReader::parse(Record& record, std::string_view line) {
 
         const std::size_t start = pos;
         for (;; ++pos) {
+            while (pos + 8 <= size) { // eight bytes at a time while the line has them
+                const unsigned offset = firstStop(text + pos);
+                pos += offset;
+                if (offset < 8)
+                    break;
+            }
             while (pos < size && !kStops[static_cast<unsigned char>(text[pos])])
                 ++pos;
             if (pos == size || text[pos] != '\r')

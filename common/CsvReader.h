@@ -94,7 +94,7 @@ private:
     const char* m_data = nullptr;      // the text read and not yet consumed: [m_pos, m_end)
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
-    bool m_atEnd = false;  // the source has nothing more
+    bool m_atEnd = false;   // the source has nothing more
     bool m_started = false; // the byte order mark has been looked for
     int m_readError = 0;
     std::size_t m_line = 0;

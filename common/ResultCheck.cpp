@@ -1,6 +1,7 @@
 #include "common/ResultCheck.h"
 
 #include "common/ScoreCode.h"
+#include "common/ScorePlausibility.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,15 @@ bool codeMatches(int level, int score, int erased, std::string_view code) {
     if (expected.size() == kCodeLength)
         return std::memcmp(code.data(), expected.data(), kCodeLength) == 0;
     return code == expected;
+}
+
+Verdict verify(int level, int score, int erased, std::string_view code, std::string* reason) {
+    if (!codeMatches(level, score, erased, code))
+        return Verdict::Wrong;
+    if (ScorePlausibility::IsPlausible(level, score, erased))
+        return Verdict::Ok;
+    *reason = ScorePlausibility::Check(level, score, erased).value_or(std::string());
+    return Verdict::Implausible;
 }
 
 std::string numberProblem(std::string_view field, std::string_view text, int min, int max,

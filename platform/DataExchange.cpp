@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QWidget>
 
-
 void DataExchange::bindText(int id, QString* member) {
     m_bindings.push_back({id, [this, id, member] { ControlText::set(control(id), *member); },
                           [member](QWidget* field) {

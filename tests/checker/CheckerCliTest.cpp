@@ -46,7 +46,7 @@ private slots:
         auto one = [](QString level, QString score, QString erased, QString c) {
             return QStringList{"--level", level, "--score", score, "--erased", erased, "--code", c};
         };
-        QTest::newRow("match") << one("3", "600", "2", code(3, 600, 2)) << 0 << ok << "";
+        QTest::newRow("match") << one("3", "1200", "2", code(3, 1200, 2)) << 0 << ok << "";
         QTest::newRow("equals form")
             << QStringList{"--level=1", "--score=0", "--erased=0", "--code=" + code(1, 0, 0)} << 0
             << ok << "";
@@ -56,6 +56,17 @@ private slots:
             << one("3", "600", "2", code(3, 600, 2).toUpper()) << 1 << wrong << "";
         QTest::newRow("another level") << one("2", "600", "2", code(3, 600, 2)) << 1 << wrong << "";
         QTest::newRow("empty code") << one("1", "0", "0", "") << 1 << wrong << "";
+        // Two results, one code: the real one passes, the one no game can produce does not.
+        QTest::newRow("shared code, the real result")
+            << one("3", "6000", "10", "e85715c3") << 0 << ok << "";
+        QTest::newRow("shared code, impossible result")
+            << one("3", "60001", "0", "e85715c3") << 1
+            << "implausible: score is not a multiple of 100\n"
+            << "";
+        QTest::newRow("right code, too few dialogs for the score")
+            << one("1", "100000", "2", code(1, 100000, 2)) << 1
+            << "implausible: score above what 2 dialogs can earn at this level\n"
+            << "";
         QTest::newRow("level 0") << one("0", "0", "0", "x") << 2 << ""
                                  << "level 0 is out of range (1 to 5)";
         QTest::newRow("score too high")
@@ -68,7 +79,7 @@ private slots:
         QTest::newRow("huge number") << one("1", "99999999999999999999999", "0", "x") << 2 << ""
                                      << "is out of range (0 to 100000000)";
         QTest::newRow("spaces around numbers")
-            << one(" 3 ", "600 ", " 2", code(3, 600, 2)) << 0 << ok << "";
+            << one(" 3 ", "1200 ", " 2", code(3, 1200, 2)) << 0 << ok << "";
         QTest::newRow("plus sign") << one("1", "+5", "0", "x") << 2 << ""
                                    << "score \"+5\" is not a whole number";
         QTest::newRow("minus zero") << one("1", "0", "-0", "x") << 2 << ""
@@ -108,10 +119,11 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("reason");
         const QStringList result = {"--score", "0", "--erased", "0", "--code", "x"};
-        QTest::newRow("forgotten --batch") << QStringList{"results.csv"}
-                                           << "unexpected argument \"results.csv\"";
-        QTest::newRow("stray after options") << QStringList{"--level", "1"} + result + QStringList{"extra"}
-                                             << "unexpected argument \"extra\"";
+        QTest::newRow("forgotten --batch")
+            << QStringList{"results.csv"} << "unexpected argument \"results.csv\"";
+        QTest::newRow("stray after options")
+            << QStringList{"--level", "1"} + result + QStringList{"extra"}
+            << "unexpected argument \"extra\"";
         QTest::newRow("repeated value option")
             << QStringList{"--level", "3", "--level", "4"} + result << "--level is given twice";
         QTest::newRow("repeated in the = form")
@@ -120,15 +132,15 @@ private slots:
             << QStringList{"--batch", "-", "--rank", "--rank"} << "--rank is given twice";
         QTest::newRow("repeated file")
             << QStringList{"--batch", "a.csv", "--batch", "b.csv"} << "--batch is given twice";
-        QTest::newRow("unknown option") << QStringList{"--forge", "1"}
-                                        << "unknown option \"--forge\"";
-        QTest::newRow("Qt's option") << QStringList{"-platform", "offscreen"}
-                                     << "unknown option \"-platform\"";
-        QTest::newRow("missing code") << QStringList{"--level", "1", "--score", "0", "--erased", "0"}
-                                      << "missing --code";
+        QTest::newRow("unknown option")
+            << QStringList{"--forge", "1"} << "unknown option \"--forge\"";
+        QTest::newRow("Qt's option")
+            << QStringList{"-platform", "offscreen"} << "unknown option \"-platform\"";
+        QTest::newRow("missing code")
+            << QStringList{"--level", "1", "--score", "0", "--erased", "0"} << "missing --code";
         QTest::newRow("no value") << QStringList{"--level"} << "--level needs a value";
-        QTest::newRow("value for a flag") << QStringList{"--batch", "-", "--rank=yes"}
-                                          << "--rank takes no value";
+        QTest::newRow("value for a flag")
+            << QStringList{"--batch", "-", "--rank=yes"} << "--rank takes no value";
         QTest::newRow("rank alone") << QStringList{"--rank"} << "--rank needs --batch";
         QTest::newRow("batch and one result")
             << QStringList{"--batch", "-"} + result << "--batch cannot be combined";
@@ -153,7 +165,8 @@ private slots:
         QTest::addColumn<QString>("out"); // stdout holds this
         QTest::addColumn<bool>("needsLimit");
         const QString rows = QStringLiteral("{ echo level,score,erased,code; yes 1,0,0,$CODE; }");
-        const QString full = QStringLiteral("cannot write standard output: No space left on device");
+        const QString full =
+            QStringLiteral("cannot write standard output: No space left on device");
         QTest::newRow("one result to a full disk")
             << "\"$CHECK\" --level 1 --score 0 --erased 0 --code $CODE >/dev/full" << 2 << full
             << "" << false;
@@ -162,32 +175,37 @@ private slots:
         QTest::newRow("ranking to a full disk")
             << rows + " | head -n 3 | \"$CHECK\" --batch - --rank >/dev/full" << 2 << full << ""
             << false;
-        QTest::newRow("help to a full disk") << "\"$CHECK\" -h >/dev/full" << 2 << full << ""
-                                             << false;
-        QTest::newRow("closed standard output")
-            << rows + " | head -n 3 | \"$CHECK\" --batch - >&-" << 2
-            << "cannot write standard output" << "" << false;
+        QTest::newRow("help to a full disk")
+            << "\"$CHECK\" -h >/dev/full" << 2 << full << "" << false;
+        QTest::newRow("closed standard output") << rows + " | head -n 3 | \"$CHECK\" --batch - >&-"
+                                                << 2 << "cannot write standard output"
+                                                << "" << false;
         QTest::newRow("closed standard output, a file to read")
-            << "\"$CHECK\" --batch /dev/null >&-" << 2 << "cannot write standard output" << ""
-            << false;
+            << "\"$CHECK\" --batch /dev/null >&-" << 2 << "cannot write standard output"
+            << "" << false;
         // A hundred megabytes of input in a few dozen of address space.
         QTest::newRow("a long stream in bounded memory")
             << kLimit + rows + " | head -n 6000000 | \"$CHECK\" --batch - | tail -n 1" << 0 << ""
-            << "6000000,1,0,0,$CODE,ok\n" << true;
+            << "6000000,1,0,0,$CODE,ok\n"
+            << true;
         QTest::newRow("a 100 MB line")
-            << kLimit +
-                   "{ echo level,score,erased,code; head -c 100000000 /dev/zero | tr '\\0' x; "
-                   "echo; echo 1,0,0,$CODE; } | \"$CHECK\" --batch -"
-            << 2 << "" << "2,,,,,invalid: line too long\n3,1,0,0,$CODE,ok\n" << true;
+            << kLimit + "{ echo level,score,erased,code; head -c 100000000 /dev/zero | tr '\\0' x; "
+                        "echo; echo 1,0,0,$CODE; } | \"$CHECK\" --batch -"
+            << 2 << ""
+            << "2,,,,,invalid: line too long\n3,1,0,0,$CODE,ok\n"
+            << true;
         QTest::newRow("ranking runs out of memory")
             << kLimit + rows + " | \"$CHECK\" --batch - --rank" << 2
-            << "sinkwin-check: out of memory\n" << "" << true;
+            << "sinkwin-check: out of memory\n"
+            << "" << true;
         QTest::newRow("window without DISPLAY")
             << "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$CHECK\"" << 1
-            << "sinkwin-check: no X server (DISPLAY is not set)" << "" << false;
+            << "sinkwin-check: no X server (DISPLAY is not set)"
+            << "" << false;
         QTest::newRow("window with an unreachable DISPLAY")
             << "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4242 \"$CHECK\"" << 1
-            << "sinkwin-check: cannot connect to the X server at DISPLAY=:4242" << "" << false;
+            << "sinkwin-check: cannot connect to the X server at DISPLAY=:4242"
+            << "" << false;
     }
     void shell() {
         QFETCH(QString, script);
@@ -260,7 +278,8 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         const QStringList expected = {
             "line,level,score,erased,code,verdict",
-            "2,'=cmd|' /C calc'!A0,0,0,x,\"invalid: level \"\"=cmd|' /C calc'!A0\"\" is not a whole "
+            "2,'=cmd|' /C calc'!A0,0,0,x,\"invalid: level \"\"=cmd|' /C calc'!A0\"\" is not a "
+            "whole "
             "number (1 to 5)\"",
             "3,1,'+1,0,x,\"invalid: score \"\"+1\"\" is not a whole number (0 to 100000000)\"",
             "4,1,0,'-1,x,\"invalid: erased \"\"-1\"\" is not a whole number (0 to 100000)\"",
@@ -277,17 +296,17 @@ private slots:
     // One file holding every kind of record the reader must survive.
     void batchReportsEveryLine() {
         const QByteArray good1 = code(1, 0, 0).toLatin1();
-        const QByteArray good3 = code(3, 600, 2).toLatin1();
+        const QByteArray good3 = code(3, 1200, 2).toLatin1();
         const QByteArray csv = "\xEF\xBB\xBF"
                                "level,score,erased,code\r\n"
                                "1,0,0," +
                                good1 +
                                "\r\n"
                                "\r\n"
-                               "3,600,2,\"" +
+                               "3,1200,2,\"" +
                                good3 +
                                "\"\n"
-                               "3,600,2," +
+                               "3,1200,2," +
                                good3.toUpper() +
                                "\n"
                                "6,0,0,abc\n"
@@ -298,14 +317,15 @@ private slots:
                                "1,0,0,\"multi\nline\"\n"
                                "   \n"
                                "2,100000001,0,abc\n"
-                               "1,0,0,\"unterminated\n";
+                               "1,0,0,\"unterminated\n"
+                               "3,60001,0,e85715c3\n";
         const Run r = run({"--batch", "-"}, csv);
         QCOMPARE(r.exitCode, 2);
         const QStringList expected = {
             "line,level,score,erased,code,verdict",
             "2,1,0,0," + QString(good1) + ",ok",
-            "4,3,600,2," + QString(good3) + ",ok",
-            "5,3,600,2," + QString(good3.toUpper()) + ",wrong",
+            "4,3,1200,2," + QString(good3) + ",ok",
+            "5,3,1200,2," + QString(good3.toUpper()) + ",wrong",
             "6,6,0,0,abc,invalid: level 6 is out of range (1 to 5)",
             "7,1,x,0,abc,\"invalid: score \"\"x\"\" is not a whole number (0 to 100000000)\"",
             "8,1,0,0,,\"invalid: expected 4 fields, found 3\"",
@@ -316,6 +336,7 @@ private slots:
             "12,line,,,,invalid: quote inside an unquoted field",
             "14,2,100000001,0,abc,invalid: score 100000001 is out of range (0 to 100000000)",
             "15,1,0,0,unterminated,invalid: unterminated quoted field",
+            "16,3,60001,0,e85715c3,implausible: score is not a multiple of 100",
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
     }
@@ -327,8 +348,9 @@ private slots:
         QTest::newRow("all ok") << header + "1,0,0," + code(1, 0, 0).toLatin1() + "\n" << 0;
         QTest::newRow("header only") << header << 0;
         QTest::newRow("columns in another order")
-            << "Code, Level ,score,erased\n" + code(2, 5, 1).toLatin1() + ",2,5,1" << 0;
+            << "Code, Level ,score,erased\n" + code(2, 400, 1).toLatin1() + ",2,400,1" << 0;
         QTest::newRow("one wrong") << header + "1,0,0,00000000\n" << 1;
+        QTest::newRow("one implausible") << header + "3,60001,0,e85715c3\n" << 1;
         QTest::newRow("wrong and invalid") << header + "1,0,0,00000000\n1,0,,x\n" << 2;
         QTest::newRow("no header") << QByteArray("1,0,0,abc\n") << 2;
         QTest::newRow("empty") << QByteArray() << 2;
@@ -344,7 +366,7 @@ private slots:
     void batchReadsAFileAndReportsAMissingOne() {
         QTemporaryFile file;
         QVERIFY(file.open());
-        file.write("level,score,erased,code\n3,600,2," + code(3, 600, 2).toLatin1() + "\n");
+        file.write("level,score,erased,code\n3,1200,2," + code(3, 1200, 2).toLatin1() + "\n");
         file.close();
         const Run ok = run({"--batch", file.fileName()});
         QCOMPARE(ok.exitCode, 0);
@@ -362,19 +384,22 @@ private slots:
             return QByteArray::number(level) + ',' + QByteArray::number(score) + ',' +
                    QByteArray::number(erased) + ',' + code(level, score, erased).toLatin1() + '\n';
         };
-        const QByteArray csv = "level,score,erased,code\n" + row(2, 1, 600, 2) +
-                               row(3, 2, 9000, 10) + "1,0,0,deadbeef\n" + row(5, 3, 600, 5) +
-                               row(6, 4, 600, 2) + "x,0,0,0\n" + row(8, 5, 9000, 10);
+        const QByteArray csv = "level,score,erased,code\n" + row(2, 1, 1600, 2) +
+                               row(3, 2, 12000, 10) + "1,0,0,deadbeef\n" + row(5, 3, 3000, 5) +
+                               row(6, 4, 1600, 2) + "x,0,0,0\n" + row(8, 5, 12000, 10) +
+                               "3,60001,0,e85715c3\n"; // its code matches, its score is impossible
         const Run r = run({"--batch", "-", "--rank"}, csv);
         QCOMPARE(r.exitCode, 2);
         const QStringList expected = {
-            "rank,line,level,score,erased,code",  "1,3,2,9000,10," + code(2, 9000, 10),
-            "1,8,5,9000,10," + code(5, 9000, 10), "3,5,3,600,5," + code(3, 600, 5),
-            "4,2,1,600,2," + code(1, 600, 2),     "4,6,4,600,2," + code(4, 600, 2),
+            "rank,line,level,score,erased,code",    "1,3,2,12000,10," + code(2, 12000, 10),
+            "1,8,5,12000,10," + code(5, 12000, 10), "3,5,3,3000,5," + code(3, 3000, 5),
+            "4,2,1,1600,2," + code(1, 1600, 2),     "4,6,4,1600,2," + code(4, 1600, 2),
         };
         QCOMPARE(r.out, expected.join('\n') + '\n');
-        QVERIFY(r.err.contains("line 4: wrong"));
-        QVERIFY(r.err.contains("line 7: invalid: level \"x\" is not a whole number"));
+        QCOMPARE(r.err,
+                 "sinkwin-check: line 4: wrong\n"
+                 "sinkwin-check: line 7: invalid: level \"x\" is not a whole number (1 to 5)\n"
+                 "sinkwin-check: line 9: implausible: score is not a multiple of 100\n");
     }
 
     void neverPrintsTheCodeOfGivenNumbers() {

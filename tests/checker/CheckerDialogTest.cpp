@@ -1,5 +1,5 @@
-#include "checker/CheckerCommandLine.h"
 #include "checker/CheckerDialog.h"
+#include "checker/CheckerCommandLine.h"
 #include "checker/CheckerTemplates.h"
 #include "common/ResultCheck.h"
 #include "common/ScoreCode.h"
@@ -101,6 +101,10 @@ private slots:
                                     << "0" << 0 << "" << wrong << 0 << "";
         QTest::newRow("code with a space") << "0"
                                            << "0" << 0 << " " + code(1, 0, 0) << wrong << 0 << "";
+        // The window judges by the code alone: a result that no game can produce but whose
+        // code matches (it shares the code of level 3, 6000 points, 10 erased) is OK here.
+        QTest::newRow("shared code") << "60001"
+                                     << "0" << 2 << "e85715c3" << ok << 0 << "";
         QTest::newRow("highest score")
             << "100000000"
             << "100000" << 4 << code(5, 100000000, 100000) << ok << 0 << "";
@@ -112,17 +116,17 @@ private slots:
                                          << DataExchange::rangeMessage(0, 100000);
         QTest::newRow("empty score") << ""
                                      << "0" << 0 << code(1, 0, 0) << "" << Score << notNumber;
-        QTest::newRow("pasted minus")
-            << "0"
-            << "-1" << 0 << code(1, 0, -1) << "" << Erased << notNumber;
+        QTest::newRow("pasted minus") << "0"
+                                      << "-1" << 0 << code(1, 0, -1) << "" << Erased << notNumber;
         QTest::newRow("spaces around the numbers")
             << " 600 "
             << "  2" << 2 << code(3, 600, 2) << ok << 0 << "";
         QTest::newRow("pasted plus") << "+600"
                                      << "2" << 2 << code(3, 600, 2) << "" << Score << notNumber;
-        QTest::newRow("ideographic space") << "\u3000" "600"
-                                           << "2" << 2 << code(3, 600, 2) << "" << Score
-                                           << notNumber;
+        QTest::newRow("ideographic space")
+            << "\u3000"
+               "600"
+            << "2" << 2 << code(3, 600, 2) << "" << Score << notNumber;
     }
     void check() {
         QFETCH(QString, score);
@@ -180,7 +184,9 @@ private slots:
     // takes it.
     void windowAndCommandLineReadNumbersAlike_data() {
         QTest::addColumn<QString>("score");
-        for (const char* text : {"600", " 600 ", "0600", "+600", "-0", "600\t", "\u3000" "600",
+        for (const char* text : {"600", " 600 ", "0600", "+600", "-0", "600\t",
+                                 "\u3000"
+                                 "600",
                                  "\uFF16\uFF10\uFF10", "6 00", "", "600.0", "99999999999"})
             QTest::newRow(text) << QString::fromUtf8(text);
     }
@@ -196,8 +202,9 @@ private slots:
 
         const QByteArray scoreText = score.toUtf8();
         const QByteArray codeText = code(3, 600, 2).toLatin1();
-        const char* argv[] = {"sinkwin-check", "--level", "3", "--score", scoreText.constData(),
-                              "--erased", "2", "--code", codeText.constData()};
+        const char* argv[] = {"sinkwin-check",       "--level",  "3", "--score",
+                              scoreText.constData(), "--erased", "2", "--code",
+                              codeText.constData()};
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         QVERIFY(out && err);

@@ -44,31 +44,30 @@ private slots:
     void records_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("records");
-        QTest::newRow("plain, CRLF, BOM, blank lines")
-            << QByteArray("\xEF\xBB\xBF"
-                          "a,b\r\n\r\n  \t\n,c,\n")
-            << QStringList{"1: a|b", "4: |c|"};
+        QTest::newRow("plain, CRLF, BOM, blank lines") << QByteArray("\xEF\xBB\xBF"
+                                                                     "a,b\r\n\r\n  \t\n,c,\n")
+                                                       << QStringList{"1: a|b", "4: |c|"};
         QTest::newRow("quotes hold commas and doubled quotes")
-            << QByteArray("\"x,y\",\"say \"\"hi\"\"\",\"\"\n")
-            << QStringList{"1: x,y|say \"hi\"|"};
+            << QByteArray("\"x,y\",\"say \"\"hi\"\"\",\"\"\n") << QStringList{"1: x,y|say \"hi\"|"};
         // A stray quote ends with its line; the next line is the next record.
-        QTest::newRow("stray quote") << QByteArray("3,\"1200,1,d2535726\n1,0,0,abc\n")
-                                     << QStringList{"1: 3|1200,1,d2535726 [unterminated quoted field]",
-                                                    "2: 1|0|0|abc"};
+        QTest::newRow("stray quote")
+            << QByteArray("3,\"1200,1,d2535726\n1,0,0,abc\n")
+            << QStringList{"1: 3|1200,1,d2535726 [unterminated quoted field]", "2: 1|0|0|abc"};
         QTest::newRow("stray quote with doubled quotes")
             << QByteArray("\"a\"\"b\r\nc\n")
             << QStringList{"1: a\"b [unterminated quoted field]", "2: c"};
-        QTest::newRow("quote inside a field") << QByteArray("ab\"c,d\ne")
-                                              << QStringList{"1: ab [quote inside an unquoted field]",
-                                                             "2: e"};
+        QTest::newRow("quote inside a field")
+            << QByteArray("ab\"c,d\ne")
+            << QStringList{"1: ab [quote inside an unquoted field]", "2: e"};
         QTest::newRow("text after a closing quote")
             << QByteArray("\"ab\"c,d\n") << QStringList{"1: ab [text after a closing quote]"};
         QTest::newRow("lone CR is data") << QByteArray("a\rb,c") << QStringList{"1: a\rb|c"};
+        QTest::newRow("lone CR at the very end is data")
+            << QByteArray("a,b\r") << QStringList{"1: a|b\r"};
         QTest::newRow("nothing") << QByteArray() << QStringList{};
         QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF") << QStringList{};
         QTest::newRow("BOM later is data")
-            << QByteArray("a\nx\xEF\xBB\xBF")
-            << QStringList{"1: a", "2: x\xEF\xBB\xBF"};
+            << QByteArray("a\nx\xEF\xBB\xBF") << QStringList{"1: a", "2: x\xEF\xBB\xBF"};
     }
     void records() {
         QFETCH(QByteArray, text);

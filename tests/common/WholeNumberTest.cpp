@@ -24,8 +24,7 @@ private slots:
         QTest::newRow("ten digits in range") << QByteArray("0000000012") << number << 12;
         QTest::newRow("above") << QByteArray("1001") << outOfRange << 0;
         QTest::newRow("above, spaced") << QByteArray(" 1001 ") << outOfRange << 0;
-        QTest::newRow("beyond any int") << QByteArray("99999999999999999999999") << outOfRange
-                                        << 0;
+        QTest::newRow("beyond any int") << QByteArray("99999999999999999999999") << outOfRange << 0;
         QTest::newRow("empty") << QByteArray("") << notNumber << 0;
         QTest::newRow("only spaces") << QByteArray("   ") << notNumber << 0;
         QTest::newRow("plus") << QByteArray("+5") << notNumber << 0;
@@ -33,10 +32,14 @@ private slots:
         QTest::newRow("minus") << QByteArray("-1") << notNumber << 0;
         QTest::newRow("tab") << QByteArray("5\t") << notNumber << 0;
         QTest::newRow("inner space") << QByteArray("1 2") << notNumber << 0;
-        QTest::newRow("ideographic space") << QByteArray("\xE3\x80\x80" "5") << notNumber << 0;
-        QTest::newRow("no-break space") << QByteArray("\xC2\xA0" "5") << notNumber << 0;
-        QTest::newRow("full-width digits") << QByteArray("\xEF\xBC\x91\xEF\xBC\x92") << notNumber
-                                           << 0;
+        QTest::newRow("ideographic space") << QByteArray("\xE3\x80\x80"
+                                                         "5")
+                                           << notNumber << 0;
+        QTest::newRow("no-break space") << QByteArray("\xC2\xA0"
+                                                      "5")
+                                        << notNumber << 0;
+        QTest::newRow("full-width digits")
+            << QByteArray("\xEF\xBC\x91\xEF\xBC\x92") << notNumber << 0;
         QTest::newRow("decimal point") << QByteArray("5.0") << notNumber << 0;
         QTest::newRow("hexadecimal") << QByteArray("0x10") << notNumber << 0;
         QTest::newRow("NUL after digits") << QByteArray("5\0", 2) << notNumber << 0;

@@ -76,13 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const bool rank : {false, true}) {
         std::string report;
-        BatchCheck batch(
-            rank,
-            [&](std::string_view piece) {
-                report.append(piece);
-                return true;
-            },
-            {});
+        BatchCheck batch(rank,
+                         [&](std::string_view piece) {
+                             report.append(piece);
+                             return true;
+                         },
+                         {});
         CsvReader input(text);
         const int status = batch.run(input);
         require(status >= 0 && status <= 2);
