@@ -136,6 +136,7 @@ bool HttpServer::start(std::string* error) {
     }
 
     MHD_OptionItem options[] = {
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&logLibraryMessage), nullptr},
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
         {MHD_OPTION_THREAD_POOL_SIZE, m_options.threads, nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, m_options.connectionLimit, nullptr},
@@ -145,7 +146,6 @@ bool HttpServer::start(std::string* error) {
          nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&completedHandler), this},
         {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&keepEscapes), nullptr},
-        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&logLibraryMessage), nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
     m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &accessHandler, this, MHD_OPTION_ARRAY,
