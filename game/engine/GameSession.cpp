@@ -1,5 +1,6 @@
 #include "GameSession.h"
 
+#include "GameRules.h"
 #include "RandomRange.h"
 #include "SinkingDialog.h"
 #include "TickClock.h"
@@ -15,7 +16,6 @@ namespace {
 std::int32_t g_rampAccumulator = 0;
 
 constexpr std::int32_t kRampMilliseconds = 30000;
-constexpr int kDifficultySteps = 4; // a game rises at most to its level + 4
 
 } // namespace
 
@@ -51,7 +51,7 @@ void GameSession::Tick() {
     g_rampAccumulator =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(g_rampAccumulator) + elapsed);
     if (g_rampAccumulator > kRampMilliseconds) {
-        if (m_nDifficulty < m_nLevel + kDifficultySteps) {
+        if (m_nDifficulty < GameRules::MaxDifficulty(m_nLevel)) {
             ++m_nDifficulty;
             qCDebug(lcSession, "Level: %d", m_nDifficulty);
         }

@@ -1,6 +1,7 @@
 #include "SinkingDialog.h"
 
 #include "ClassicCaption.h"
+#include "GameRules.h"
 #include "JokeTemplates.h"
 #include "MoveEchoFilter.h"
 #include "RandomRange.h"
@@ -72,7 +73,7 @@ bool SinkingDialog::Launch(int templateId, QObject* owner, QEvent::Type message,
     m_pOwner = owner;
     m_nMessage = message;
     m_nSpeed = SpeedForDifficulty(difficulty);
-    m_nPoints = difficulty * m_nSpeed * 100;
+    m_nPoints = GameRules::Points(difficulty, m_nSpeed);
     if ((templateId & 0xffff) != dialogTemplate().id)
         return false;
     OnInitDialog();
@@ -80,9 +81,10 @@ bool SinkingDialog::Launch(int templateId, QObject* owner, QEvent::Type message,
 }
 
 int SinkingDialog::SpeedForDifficulty(int difficulty) {
-    if (difficulty < 3 || difficulty > 9)
-        return 2;
-    return 1 + RandomRange(1, (difficulty + 1) / 2);
+    const int fastest = GameRules::MaxSpeed(difficulty);
+    if (fastest == GameRules::kMinSpeed)
+        return GameRules::kMinSpeed; // nothing to draw
+    return 1 + RandomRange(GameRules::kMinSpeed - 1, fastest - 1);
 }
 
 void SinkingDialog::OnInitDialog() {

@@ -1,6 +1,8 @@
 #include "GameSession.h"
 #include "FakeKinds.h"
+#include "GameRules.h"
 #include "RandomRange.h"
+#include "ScorePlausibility.h"
 #include "ScreenSize.h"
 #include "TickClock.h"
 
@@ -401,6 +403,66 @@ private slots:
             QCOMPARE(FakeJokeDialog::alive(), 2);
         }
         QCOMPARE(FakeJokeDialog::alive(), 0);
+    }
+
+    // Whatever a game ends with passes the plausibility check of its start level: games of
+    // random length on a clock that jumps by random ticks, dialogs erased at random, the score
+    // summed from the points the owner receives. Between them the games pay out every value a
+    // dialog can carry at the level, and no other.
+    void playedResultsArePlausible_data() {
+        QTest::addColumn<int>("level");
+        for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level)
+            QTest::addRow("level %d", level) << level;
+    }
+    void playedResultsArePlausible() {
+        QFETCH(int, level);
+        std::mt19937 engine(static_cast<unsigned>(level));
+        std::mt19937 player(static_cast<unsigned>(100 + level));
+        g_fallback = [&engine] { return static_cast<int>(engine() % 32768u); };
+        GameSession session(fakeCatalogue());
+
+        std::set<int> paid;
+        std::int64_t mostErased = 0;
+        for (int game = 0; game < 20; ++game) {
+            FakeOwner owner(&session);
+            session.Start(&owner, SinkwinMessage::type(), level);
+            const std::uint32_t ticks = player() % 500u;
+            for (std::uint32_t n = 0; n < ticks; ++n) {
+                tick(session, 50u + player() % 1500u);
+                for (int i = 0; i < GameSession::kSlotCount; ++i) {
+                    SinkingDialog* dlg = session.dialogAt(i);
+                    if (dlg && !dlg->hasNotified() && player() % 4u == 0)
+                        dlg->OnErase();
+                }
+                QCoreApplication::sendPostedEvents(&owner, SinkwinMessage::type());
+            }
+            session.End();
+
+            std::int64_t score = 0;
+            std::int64_t erased = 0;
+            for (const FakeOwner::Note& note : owner.notes) {
+                if (note.points == 0)
+                    continue;
+                score += note.points;
+                ++erased;
+                paid.insert(note.points);
+            }
+            const std::optional<std::string> reason =
+                ScorePlausibility::Check(level, score, erased);
+            QVERIFY2(!reason, qPrintable(QStringLiteral("game %1: score %2, %3 erased: %4")
+                                             .arg(game)
+                                             .arg(score)
+                                             .arg(erased)
+                                             .arg(QString::fromStdString(reason.value_or("")))));
+            mostErased = std::max(mostErased, erased);
+        }
+
+        std::set<int> values;
+        for (int d = level; d <= GameRules::MaxDifficulty(level); ++d)
+            for (int speed = GameRules::kMinSpeed; speed <= GameRules::MaxSpeed(d); ++speed)
+                values.insert(GameRules::Points(d, speed));
+        QCOMPARE(paid, values);
+        QVERIFY(mostErased > 20); // long games too, past the counts that are looked up
     }
 };
 
