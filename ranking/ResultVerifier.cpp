@@ -1,6 +1,7 @@
 #include "ranking/ResultVerifier.h"
 
 #include "checker/ResultCheck.h"
+#include "common/ScorePlausibility.h"
 
 #include <QString>
 #include <QStringDecoder>
@@ -71,6 +72,12 @@ ResultVerifier::Outcome ResultVerifier::verify(const Submission& result) {
     outcome.result = result;
     if (!ResultCheck::codeMatches(result.level, result.score, result.erased, result.code)) {
         outcome.verdict = Verdict::Wrong;
+        return outcome;
+    }
+    if (std::optional<std::string> reason =
+            ScorePlausibility::Check(result.level, result.score, result.erased)) {
+        outcome.verdict = Verdict::Implausible;
+        outcome.reason = std::move(*reason);
         return outcome;
     }
     outcome.verdict = Verdict::Ok;

@@ -46,6 +46,17 @@ void ResultVerifierTest::verdicts_data() {
                              << "10"
                              << ""
                              << "x" << Verdict::Wrong << "";
+    // The code's text joins the numbers without a separator: 3|60001|0 reads as 3|6000|10.
+    QTest::newRow("real code, impossible result")
+        << "3"
+        << "60001"
+        << "0" << real << "x" << Verdict::Implausible << "";
+    QTest::newRow("impossible result, wrong code: the code decides first")
+        << "3"
+        << "60001"
+        << "0"
+        << "00000000"
+        << "x" << Verdict::Wrong << "";
     QTest::newRow("level 0") << "0"
                              << "6000"
                              << "10" << real << "x" << Verdict::Invalid << "level";
@@ -107,7 +118,7 @@ void ResultVerifierTest::verdicts() {
     const ResultVerifier::Outcome outcome =
         ResultVerifier::verify({texts[0], texts[1], texts[2], texts[3], texts[4]});
     QCOMPARE(outcome.verdict, verdict);
-    if (verdict == Verdict::Invalid) {
+    if (verdict == Verdict::Invalid || verdict == Verdict::Implausible) {
         QCOMPARE(QString::fromStdString(outcome.field), field);
         QVERIFY(!outcome.reason.empty());
     } else {

@@ -73,6 +73,8 @@ class Answers(unittest.TestCase):
             ("the same again", real, 200, "duplicate"),
             ("another player, same numbers", dict(real, name="ken"), 201, "ok"),
             ("forged score", dict(real, score=6100), 422, "wrong"),
+            ("real code, impossible result", dict(real, score=60001, erased=0), 422,
+             "implausible"),
             ("level out of range", dict(real, level=6), 422, "invalid"),
             ("score as text", dict(real, score="6000"), 200, "duplicate"),
             ("fractional score", dict(real, score=6000.5), 422, "invalid"),
@@ -88,7 +90,7 @@ class Answers(unittest.TestCase):
                     self.assertEqual(answer["rank"], 1)
                 else:
                     self.assertIsNone(answer["rank"])
-                if verdict == "invalid":
+                if verdict in ("invalid", "implausible"):
                     self.assertTrue(answer["reason"])
         for body in ["", "{", "[1]", "null", '"text"', "{\"level\": 3,}", "\xff\xfe"]:
             with self.subTest(malformed=body):
