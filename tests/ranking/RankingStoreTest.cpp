@@ -249,9 +249,10 @@ void RankingStoreTest::concurrentAddsLoseAndDoubleNothing() {
 void RankingStoreTest::exportImportsAsItWas() {
     QFETCH(bool, postgres);
     auto store = freshStore(postgres);
-    store->add(result(1, 300, 3, "a,b \"c\""), 1700000000);
-    store->add(result(1, 300, 3, "d"), 1700000001);
-    store->add(result(5, 900, 1,
+    // Results a game can produce: each erased dialog at the start level's lowest value.
+    store->add(result(1, 600, 3, "a,b \"c\""), 1700000000);
+    store->add(result(1, 600, 3, "d"), 1700000001);
+    store->add(result(5, 1000, 1,
                       "\xE2\x80\xAE"
                       "e"),
                1700000002);
