@@ -39,7 +39,8 @@ border-color:#fff #808080 #808080 #fff;white-space:nowrap}
 td{padding:4px 6px;border-bottom:1px solid #e4e4e4}
 td.name{word-break:break-all;min-width:6em}
 .num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
-.when{white-space:nowrap;color:#404040;font-size:.9em}
+.when{white-space:nowrap}
+td.when{color:#404040;font-size:.9em}
 tr.mark td{background:#ffff80}
 tr.top1 .rank{font-weight:bold;color:#b00000}
 .empty{padding:1.2em;text-align:center}
@@ -53,7 +54,8 @@ input,select{font:inherit;padding:3px 4px;background:#fff;border:2px solid;
 border-color:#808080 #fff #fff #808080;min-width:0}
 form.find{display:flex;flex-wrap:wrap;gap:6px;align-items:center;margin:0}
 form.find input{flex:1 1 10em}
-.fields{display:grid;grid-template-columns:max-content 1fr;gap:8px 10px;align-items:center}
+.fields{display:grid;grid-template-columns:max-content minmax(0,22em);gap:8px 10px;
+align-items:center}
 .fields input,.fields select{width:100%}
 .actions{margin-top:12px;display:flex;gap:8px;flex-wrap:wrap}
 .verdict{display:flex;gap:12px;align-items:center;font-size:1.15em;font-weight:bold}
@@ -69,7 +71,8 @@ body{font-size:15px}
 .when{display:none}
 td,th{padding:3px 4px}
 .fields{grid-template-columns:1fr}
-.tabs a{padding:4px 7px}
+.tabs{gap:1px;padding-left:0}
+.tabs a{padding:4px 5px;font-size:.85em}
 }
 )css";
 
