@@ -119,7 +119,8 @@ std::int64_t now() {
 
 RankingService::RankingService(RankingStore& store, Options options)
     : m_store(store), m_options(std::move(options)),
-      m_limiter(m_options.submitBurst, m_options.submitInterval) {}
+      m_limiter(m_options.submitBurst, m_options.submitInterval),
+      m_cache(m_options.boardCacheTime) {}
 
 std::size_t RankingService::bodyLimit(const HttpRequest& head, std::optional<HttpResponse>* early) {
     if (head.method == "POST" && head.path == "/api/import") {
@@ -217,21 +218,31 @@ HttpResponse RankingService::boardPage(const HttpRequest& request) {
     HtmlPages::BoardView view;
     view.level = *level;
     view.page = *page;
-    view.total = m_store.count(view.level);
-    view.entries =
-        m_store.board(view.level, (view.page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize);
-    if (const std::optional<int> mark = argumentNumber(request, "mark", 1, INT32_MAX, 0))
-        view.highlight = *mark;
+    const auto render = [&] {
+        view.total = m_store.count(view.level);
+        view.entries =
+            m_store.board(view.level, (view.page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize);
+        return HtmlPages::board(view);
+    };
+    const std::optional<int> mark = argumentNumber(request, "mark", 1, INT32_MAX, 0);
     std::string name;
     std::string reason;
-    if (!request.argument("name").empty() &&
-        ResultVerifier::readName(request.argument("name"), &name, &reason)) {
+    const bool search = !request.argument("name").empty() &&
+                        ResultVerifier::readName(request.argument("name"), &name, &reason);
+    if (!search && (!mark || *mark == 0)) // the plain page, as every reader sees it
+        return html(200, *m_cache.get("html/" + std::to_string(view.level) + "/" +
+                                          std::to_string(view.page),
+                                      render));
+    // A player's own view: fresh from the database.
+    if (mark)
+        view.highlight = *mark;
+    if (search) {
         view.searchedName = name;
         view.found = m_store.findByName(view.level, name, kFoundLimit);
         for (const BoardEntry& entry : view.found)
             view.foundPositions.push_back(m_store.positionOf(entry));
     }
-    return html(200, HtmlPages::board(view));
+    return html(200, render());
 }
 
 HttpResponse RankingService::submitPage(const HttpRequest& request) {
@@ -303,17 +314,24 @@ HttpResponse RankingService::boardJson(const HttpRequest& request) {
     const std::optional<int> page = argumentNumber(request, "page", 1, kMaxPage, 1);
     if (!level || !page)
         return jsonError(400, "level must be 1 to 5 and page a number from 1");
-    const int total = m_store.count(*level);
-    QJsonArray entries;
-    for (const BoardEntry& entry :
-         m_store.board(*level, (*page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize))
-        entries.append(entryJson(entry));
-    return json(200,
-                {{"level", *level},
-                 {"page", *page},
-                 {"pages", std::max(1, (total + HtmlPages::kPageSize - 1) / HtmlPages::kPageSize)},
-                 {"total", total},
-                 {"entries", entries}});
+    const auto render = [&] {
+        const int total = m_store.count(*level);
+        QJsonArray entries;
+        for (const BoardEntry& entry :
+             m_store.board(*level, (*page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize))
+            entries.append(entryJson(entry));
+        return json(200, {{"level", *level},
+                          {"page", *page},
+                          {"pages",
+                           std::max(1, (total + HtmlPages::kPageSize - 1) / HtmlPages::kPageSize)},
+                          {"total", total},
+                          {"entries", entries}})
+            .body;
+    };
+    HttpResponse response = json(200, {});
+    response.body =
+        *m_cache.get("json/" + std::to_string(*level) + "/" + std::to_string(*page), render);
+    return response;
 }
 
 HttpResponse RankingService::health() {

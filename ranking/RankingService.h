@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ranking/BoardCache.h"
 #include "ranking/HttpServer.h"
 #include "ranking/RateLimiter.h"
 
@@ -8,7 +9,8 @@
 class RankingStore;
 
 // The ranking's answers to HTTP requests: the board and the submit form as pages, the JSON
-// API, and the keepers' calls. Holds nothing between requests but the rate limiter's buckets.
+// API, and the keepers' calls. Holds nothing between requests but the rate limiter's buckets
+// and board pages rendered in the last second.
 //   GET  /                      the board (level, page, name, mark)
 //   GET  /submit                the form, filled in from the query
 //   POST /submit                the form's target
@@ -22,6 +24,8 @@ public:
         std::string keeperToken; // empty: no keeper calls
         int submitBurst = 10;    // submissions per address at once (0: no limit) ...
         RateLimiter::Clock::duration submitInterval = std::chrono::seconds(6); // ... then one per
+        // How long a board page (without a search or a marked entry) is served as rendered.
+        BoardCache::Clock::duration boardCacheTime = std::chrono::seconds(1);
     };
 
     static constexpr std::size_t kBodyLimit = 4 * 1024;
@@ -52,4 +56,5 @@ private:
     RankingStore& m_store;
     Options m_options;
     RateLimiter m_limiter;
+    BoardCache m_cache;
 };

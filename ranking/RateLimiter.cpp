@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::size_t kSweepSize = 4096; // sweep when the table grows past this
+constexpr std::size_t kSweepSize = 4096;     // sweep when the table grows past this
+constexpr std::size_t kMaxAddresses = 65536; // and start afresh when sweeping is not enough
 
 } // namespace
 
@@ -17,6 +18,8 @@ RateLimiter::Clock::duration RateLimiter::take(const std::string& address, Clock
     std::lock_guard lock(m_mutex);
     if (m_buckets.size() >= kSweepSize && now - m_lastSweep >= m_interval)
         forgetFullBuckets(now);
+    if (m_buckets.size() >= kMaxAddresses) // memory stays bounded, whatever the addresses
+        m_buckets.clear();
     auto [it, added] = m_buckets.try_emplace(address, Bucket{double(m_burst), now});
     Bucket& bucket = it->second;
     if (!added) {

@@ -7,7 +7,8 @@
 
 // A token bucket per client address: `burst` submissions at once, then one every
 // `interval`. Buckets that are full again are forgotten, so the table holds only addresses
-// that handed in something lately. Each server process keeps its own table: it protects that
+// that handed in something lately (and never more than 65536 of them: past that it starts
+// afresh). Each server process keeps its own table: it protects that
 // process from floods and needs no agreement between processes.
 class RateLimiter {
 public:
