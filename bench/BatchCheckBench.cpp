@@ -1,9 +1,9 @@
 // `sinkwin-check --batch` on a generated file of a million results, next to the bare score code
 // on the same results, in one run. Prints both rates in lines (codes) per second and their
 // ratio (batch / bare).
-#include "GameResults.h"
-#include "CommandLine.h"
-#include "ScoreCode.h"
+#include "bench/GameResults.h"
+#include "checker/CheckerCommandLine.h"
+#include "common/ScoreCode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,13 +2,13 @@
 // launch and place, register, show). Each includes delivering the events it causes, as the
 // program's event loop does between ticks. Windows are offscreen unless QT_QPA_PLATFORM says
 // otherwise, so the figures leave out the window system's own cost of moving a window.
-#include "GameSession.h"
-#include "JokeKind.h"
-#include "RandomRange.h"
-#include "ScreenSize.h"
-#include "SinkingDialog.h"
-#include "SinkwinMessage.h"
-#include "TickClock.h"
+#include "game/core/JokeKind.h"
+#include "game/core/RandomRange.h"
+#include "game/core/ScreenSize.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/core/TickClock.h"
+#include "game/session/GameSession.h"
+#include "game/session/SinkingDialog.h"
 
 #include <QApplication>
 

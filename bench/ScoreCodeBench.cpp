@@ -1,7 +1,7 @@
 // The score code against the same job done with snprintf and OpenSSL's MD5, on the same
 // inputs. Prints both times per code and their ratio (ours / OpenSSL).
-#include "GameResults.h"
-#include "ScoreCode.h"
+#include "bench/GameResults.h"
+#include "common/ScoreCode.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>

@@ -1,11 +1,11 @@
 // The game's shell as the program builds it, with N joke dialogs of the catalogue held live
 // (not falling): shell_measure.sh reads its resident memory beside the bare tray program.
 // Usage: shell_probe --dialogs N
-#include "CMainFrame.h"
-#include "CSinkwinApp.h"
-#include "JokeCatalogue.h"
-#include "SinkingDialog.h"
-#include "SinkwinMessage.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/dialogs/JokeCatalogue.h"
+#include "game/session/SinkingDialog.h"
+#include "game/shell/CMainFrame.h"
+#include "game/shell/CSinkwinApp.h"
 
 #include <QApplication>
 

@@ -4,11 +4,11 @@
 // Both start the windows at the same places, the same size, and move them 2 px every 50 ms.
 // The program only runs for SECONDS; the script reads its CPU time from /proc.
 
-#include "CDialUpDialog.h"
-#include "MoveEchoFilter.h"
-#include "PlainJokeKinds.h"
-#include "SinkwinMessage.h"
-#include "TickClock.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/core/TickClock.h"
+#include "game/dialogs/CDialUpDialog.h"
+#include "game/dialogs/PlainJokeKinds.h"
+#include "game/session/MoveEchoFilter.h"
 
 #include <QApplication>
 #include <QScreen>

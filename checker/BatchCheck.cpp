@@ -1,7 +1,8 @@
-#include "BatchCheck.h"
+#include "checker/BatchCheck.h"
 
-#include "CsvReader.h"
-#include "ResultCheck.h"
+#include "common/CsvReader.h"
+#include "common/ResultCheck.h"
+#include "common/ResultRanking.h"
 
 #include <algorithm>
 #include <array>
@@ -190,20 +191,16 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
 }
 
 void BatchCheck::Impl::writeRanking() {
-    std::stable_sort(verified.begin(), verified.end(), [](const Verified& a, const Verified& b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        return a.erased > b.erased;
-    });
+    const auto standing = [](const Verified& v) {
+        return ResultRanking::Standing{v.score, v.erased};
+    };
+    ResultRanking::sortBestFirst(verified, standing);
+    const std::vector<std::size_t> rankOf = ResultRanking::ranks(verified, standing);
     std::string line;
-    std::size_t rankOf = 0;
     for (std::size_t i = 0; i < verified.size(); ++i) {
         const Verified& v = verified[i];
-        // Equal results share a rank; the next different one takes its place in the order.
-        if (i == 0 || v.score != verified[i - 1].score || v.erased != verified[i - 1].erased)
-            rankOf = i + 1;
         line.clear();
-        appendNumber(line, rankOf);
+        appendNumber(line, rankOf[i]);
         line += ',';
         appendNumber(line, v.line);
         line += ',';

@@ -1,10 +1,10 @@
-#include "CheckerDialog.h"
+#include "checker/CheckerDialog.h"
 
-#include "CheckerTemplates.h"
-#include "IconResources.h"
-#include "MessageBox.h"
-#include "PixieDlg.h"
-#include "ResultCheck.h"
+#include "checker/CheckerTemplates.h"
+#include "common/ResultCheck.h"
+#include "platform/CPixieDlg.h"
+#include "platform/IconResources.h"
+#include "platform/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

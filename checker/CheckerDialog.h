@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateDialog.h"
+#include "platform/TemplateDialog.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,23 +1,15 @@
-#include "CheckerTemplates.h"
+#include "checker/CheckerTemplates.h"
 
-#include "MakerInfo.h"
+#include "common/MakerInfo.h"
+#include "platform/TemplateBuilders.h"
 
-using tpl::Control;
-using tpl::Kind;
+using namespace tpl;
 
 namespace {
 
-Control text(const QString& caption, QRect rect, unsigned style = tpl::None) {
-    return {tpl::IDC_STATIC, Kind::Text, caption, rect, style, 0};
-}
-
+// A number field: digits only, right aligned.
 Control numberEdit(int id, QRect rect) {
-    return {id, Kind::Edit, {}, rect, tpl::Border | tpl::TabStop | tpl::Digits | tpl::AlignRight,
-            0};
-}
-
-Control radio(int id, const QString& caption, QRect rect, unsigned style = tpl::None) {
-    return {id, Kind::Radio, caption, rect, style, 0};
+    return edit(id, rect, Border | TabStop | Digits | AlignRight);
 }
 
 } // namespace
@@ -28,69 +20,50 @@ const LinkEntry kCheckerAboutLinks[kCheckerAboutLinkCount] = {
 };
 
 const tpl::Dialog& checkerDialogTemplate() {
-    static const tpl::Dialog checker = [] {
-        tpl::Dialog d;
-        d.id = 102;
-        d.title = QStringLiteral("シンクウィン (@o@) スコアチェッカ");
-        d.size = QSize(199, 129);
-        d.style = tpl::Visible | tpl::Caption | tpl::SystemMenu | tpl::MinimizeBox |
-                  tpl::ModalFrame | tpl::AppWindow;
-        d.controls = {
-            text(QStringLiteral("得点："), QRect(5, 10, 35, 10)),
+    static const Dialog checker = dialog(
+        102, QStringLiteral("シンクウィン (@o@) スコアチェッカ"), QSize(199, 129),
+        {
+            text(IDC_STATIC, QStringLiteral("得点："), QRect(5, 10, 35, 10), None),
             numberEdit(CheckerIds::Score, QRect(50, 5, 50, 15)),
-            text(QStringLiteral("消したダイアログ："), QRect(5, 30, 60, 10)),
+            text(IDC_STATIC, QStringLiteral("消したダイアログ："), QRect(5, 30, 60, 10), None),
             numberEdit(CheckerIds::Erased, QRect(70, 25, 30, 15)),
-            text(QStringLiteral("パスワード："), QRect(5, 50, 40, 10)),
-            Control{CheckerIds::Password,
-                    Kind::Edit,
-                    {},
-                    QRect(50, 45, 50, 15),
-                    tpl::Border | tpl::TabStop,
-                    0},
-            text(QStringLiteral("点"), QRect(105, 10, 15, 10)),
-            text(QStringLiteral("個"), QRect(105, 30, 10, 10)),
-            Control{tpl::IDC_STATIC, Kind::Icon, {}, QRect(10, 70, 20, 20), tpl::None, 128},
-            text(QStringLiteral(
+            text(IDC_STATIC, QStringLiteral("パスワード："), QRect(5, 50, 40, 10), None),
+            edit(CheckerIds::Password, QRect(50, 45, 50, 15), Border | TabStop),
+            text(IDC_STATIC, QStringLiteral("点"), QRect(105, 10, 15, 10), None),
+            text(IDC_STATIC, QStringLiteral("個"), QRect(105, 30, 10, 10), None),
+            icon(IDC_STATIC, 128, QRect(10, 70, 20, 20)),
+            text(IDC_STATIC,
+                 QStringLiteral(
                      "高得点がとれましたか？\nＣＨＥＣＫボタンを押すと\nチェックします。"),
-                 QRect(35, 70, 80, 30), tpl::Sunken),
-            Control{tpl::IDC_STATIC, Kind::GroupBox, QStringLiteral("レベル"),
-                    QRect(120, 5, 75, 95), tpl::None, 0},
-            radio(1006, QStringLiteral("めちゃかんたん"), QRect(125, 20, 65, 10),
-                  tpl::Group | tpl::TabStop),
+                 QRect(35, 70, 80, 30), Sunken),
+            groupBox(QStringLiteral("レベル"), QRect(120, 5, 75, 95)),
+            radio(1006, QStringLiteral("めちゃかんたん"), QRect(125, 20, 65, 10), Group | TabStop),
             radio(1007, QStringLiteral("かんたん"), QRect(125, 35, 65, 10)),
             radio(1008, QStringLiteral("ふつう"), QRect(125, 50, 65, 10)),
             radio(1009, QStringLiteral("むずい"), QRect(125, 65, 65, 10)),
             radio(1010, QStringLiteral("超人"), QRect(125, 80, 65, 10)),
-            Control{tpl::IDC_STATIC, Kind::EtchedLine, {}, QRect(5, 105, 185, 1), tpl::Group, 0},
-            Control{tpl::IDOK, Kind::Button, QStringLiteral("ＣＨＥＣＫ"), QRect(45, 110, 50, 15),
-                    tpl::DefaultButton | tpl::TabStop, 0},
-            Control{CheckerIds::Exit, Kind::Button, QStringLiteral("終了"), QRect(105, 110, 50, 15),
-                    tpl::TabStop, 0},
-        };
-        return d;
-    }();
+            etchedLine(QRect(5, 105, 185, 1), Group),
+            button(IDOK, QStringLiteral("ＣＨＥＣＫ"), QRect(45, 110, 50, 15),
+                   DefaultButton | TabStop),
+            button(CheckerIds::Exit, QStringLiteral("終了"), QRect(105, 110, 50, 15), TabStop),
+        },
+        Visible | Caption | SystemMenu | MinimizeBox | ModalFrame | AppWindow);
     return checker;
 }
 
 const tpl::Dialog& checkerAboutTemplate() {
-    static const tpl::Dialog about = [] {
-        tpl::Dialog d;
-        d.id = 100;
-        d.title = QStringLiteral("バージョン情報");
-        d.size = QSize(154, 79);
-        d.controls = {
-            Control{1004, Kind::Icon, {}, QRect(5, 5, 20, 20), tpl::None, 128},
-            text(QStringLiteral("シンクウィン (@o@) スコアチェッカ"), QRect(30, 10, 120, 8),
-                 tpl::Group),
-            text(QString::fromUtf8(MakerInfo::kCopyright), QRect(30, 25, 92, 8), tpl::Group),
-            Control{tpl::IDOK, Kind::Button, QStringLiteral("ＯＫ"), QRect(52, 60, 50, 15),
-                    tpl::Group | tpl::TabStop | tpl::DefaultButton, 0},
-            text(QStringLiteral("Ver. 1.0"), QRect(125, 65, 25, 10), tpl::Group),
-            Control{1005, Kind::Text, QString::fromUtf8(MakerInfo::kWebPage),
-                    QRect(30, 40, 120, 10), tpl::Group, 0},
-        };
-        return d;
-    }();
+    static const Dialog about =
+        dialog(100, QStringLiteral("バージョン情報"), QSize(154, 79),
+               {
+                   icon(1004, 128),
+                   text(IDC_STATIC, QStringLiteral("シンクウィン (@o@) スコアチェッカ"),
+                        QRect(30, 10, 120, 8)),
+                   text(IDC_STATIC, QString::fromUtf8(MakerInfo::kCopyright), QRect(30, 25, 92, 8)),
+                   button(IDOK, QStringLiteral("ＯＫ"), QRect(52, 60, 50, 15),
+                          Group | TabStop | DefaultButton),
+                   text(IDC_STATIC, QStringLiteral("Ver. 1.0"), QRect(125, 65, 25, 10)),
+                   text(1005, QString::fromUtf8(MakerInfo::kWebPage), QRect(30, 40, 120, 10)),
+               });
     return about;
 }
 

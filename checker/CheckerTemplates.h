@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogTemplate.h"
-#include "PixieDlg.h"
+#include "platform/CPixieDlg.h"
+#include "platform/DialogTemplate.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "LevelNames.h"
+#include "common/LevelNames.h"
 
 namespace LevelNames {
 namespace {

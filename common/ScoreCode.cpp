@@ -1,4 +1,4 @@
-#include "ScoreCode.h"
+#include "common/ScoreCode.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ScorePlausibility.h"
+#include "common/ScorePlausibility.h"
 
-#include "GameRules.h"
+#include "common/GameRules.h"
 
 #include <algorithm>
 #include <array>

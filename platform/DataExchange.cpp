@@ -1,7 +1,7 @@
-#include "DataExchange.h"
+#include "platform/DataExchange.h"
 
-#include "ControlText.h"
-#include "MessageBox.h"
+#include "platform/ControlText.h"
+#include "platform/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

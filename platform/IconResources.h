@@ -3,8 +3,13 @@
 #include <QIcon>
 #include <QPixmap>
 
-// Icon resources by number. Each program compiles its SVG artwork in as ":/icons/<number>.svg".
+// Icon resources by number. Each program compiles its SVG artwork in as
+// ":/<program>/icons/<number>.svg" (":/game/icons/128.svg", ":/checker/icons/128.svg").
 namespace IconResources {
+
+// Chooses the program whose artwork the numbers name. Needed only in a binary that links the
+// artwork of more than one program; otherwise the one program found is used.
+void setProgram(const QString& program);
 
 QString path(int number);
 bool exists(int number);

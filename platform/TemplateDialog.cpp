@@ -1,8 +1,8 @@
-#include "TemplateDialog.h"
+#include "platform/TemplateDialog.h"
 
-#include "ControlText.h"
-#include "Fonts.h"
-#include "IconResources.h"
+#include "platform/ControlText.h"
+#include "platform/Fonts.h"
+#include "platform/IconResources.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

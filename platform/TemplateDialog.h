@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataExchange.h"
-#include "DialogTemplate.h"
-#include "DialogUnits.h"
+#include "platform/DataExchange.h"
+#include "platform/DialogTemplate.h"
+#include "platform/DialogUnits.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "CChallengeDialog.h"
+#include "game/dialogs/CChallengeDialog.h"
 
-#include "InteractiveJokeTexts.h"
+#include "game/res/InteractiveJokeTexts.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "SinkingDialog.h"
+#include "game/res/InteractiveJokeTexts.h"
+#include "game/session/SinkingDialog.h"
 
 class QPushButton;
 
@@ -9,6 +10,7 @@ class QPushButton;
 class CChallengeDialog : public SinkingDialog {
     Q_OBJECT
 public:
+    static constexpr int kTemplateId = Challenge::kTemplateId;
     explicit CChallengeDialog(QWidget* parent = nullptr);
     static SinkingDialog* create();
 

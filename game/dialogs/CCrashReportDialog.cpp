@@ -1,6 +1,6 @@
-#include "CCrashReportDialog.h"
+#include "game/dialogs/CCrashReportDialog.h"
 
-#include "InteractiveJokeTexts.h"
+#include "game/res/InteractiveJokeTexts.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

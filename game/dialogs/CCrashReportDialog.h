@@ -1,6 +1,7 @@
 #pragma once
 
-#include "SinkingDialog.h"
+#include "game/res/InteractiveJokeTexts.h"
+#include "game/session/SinkingDialog.h"
 
 class QPushButton;
 
@@ -12,6 +13,7 @@ class CCrashReportDialog : public SinkingDialog {
 public:
     explicit CCrashReportDialog(QWidget* parent = nullptr);
     static SinkingDialog* create();
+    static constexpr int kTemplateId = CrashReport::kTemplateId;
 
     void OnDebug();
     void OnDetails();

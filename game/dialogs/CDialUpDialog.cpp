@@ -1,4 +1,4 @@
-#include "CDialUpDialog.h"
+#include "game/dialogs/CDialUpDialog.h"
 
 #include <QPushButton>
 #include <QTimerEvent>

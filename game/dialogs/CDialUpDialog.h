@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SinkingDialog.h"
+#include "game/session/SinkingDialog.h"
 
 #include <QBasicTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JokeKind.h"
+#include "game/core/JokeKind.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "PlainJokeDialog.h"
+#include "game/dialogs/PlainJokeDialog.h"
 
 PlainJokeDialog::PlainJokeDialog(int templateId, int eraseButtonId, QWidget* parent)
     : SinkingDialog(templateId, parent), m_eraseButtonId(eraseButtonId) {

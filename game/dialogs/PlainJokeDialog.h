@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SinkingDialog.h"
+#include "game/session/SinkingDialog.h"
 
 // A joke dialog with exactly one button that erases it at once; its icon and texts do nothing.
 // The plain kinds differ only in their template and the id of that button.

@@ -1,2 +1,2 @@
 // The plain kinds are defined in their header; this file gives them their meta-object code.
-#include "PlainJokeKinds.h"
+#include "game/dialogs/PlainJokeKinds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlainJokeDialog.h"
+#include "game/dialogs/PlainJokeDialog.h"
 
 // The plain joke kinds: each is its template and the one button that erases it. create() makes
 // a kind with no parent, not yet launched (launch it with its kTemplateId).

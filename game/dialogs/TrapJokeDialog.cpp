@@ -1,7 +1,7 @@
-#include "TrapJokeDialog.h"
+#include "game/dialogs/TrapJokeDialog.h"
 
-#include "ClassicCaption.h"
-#include "IconResources.h"
+#include "game/session/ClassicCaption.h"
+#include "platform/IconResources.h"
 
 #include <QLabel>
 #include <QPushButton>

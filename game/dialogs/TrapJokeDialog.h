@@ -1,7 +1,7 @@
 #pragma once
 
-#include "InteractiveJokeTexts.h"
-#include "SinkingDialog.h"
+#include "game/res/InteractiveJokeTexts.h"
+#include "game/session/SinkingDialog.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "TrapJokeDialogs.h"
+#include "game/dialogs/TrapJokeDialogs.h"
 
 CAreYouWorkingDialog::CAreYouWorkingDialog(QWidget* parent) : TrapJokeDialog(kTemplateId, parent) {}
 SinkingDialog* CAreYouWorkingDialog::create() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrapJokeDialog.h"
+#include "game/dialogs/TrapJokeDialog.h"
 
 // The trap kinds. Each is its template and its row of trapJokeKinds(); create() makes one with
 // no parent, not yet launched.

@@ -1,6 +1,7 @@
-#include "AboutTemplate.h"
+#include "game/res/AboutTemplate.h"
 
-#include "MakerInfo.h"
+#include "common/MakerInfo.h"
+#include "platform/TemplateBuilders.h"
 
 const LinkEntry kGameAboutLinks[kGameAboutLinkCount] = {
     {1001, MakerInfo::kWebPage},
@@ -8,30 +9,19 @@ const LinkEntry kGameAboutLinks[kGameAboutLinkCount] = {
 };
 
 const tpl::Dialog& gameAboutTemplate() {
-    using tpl::Control;
-    using tpl::Kind;
-    static const tpl::Dialog about = [] {
-        tpl::Dialog d;
-        d.id = 100;
-        d.title = QStringLiteral("バージョン情報");
-        d.size = QSize(159, 105);
-        d.controls = {
-            Control{1002, Kind::Icon, {}, QRect(11, 17, 20, 20), tpl::None, 128},
-            Control{tpl::IDC_STATIC, Kind::Text, QStringLiteral("シンクウィン (@o@)"),
-                    QRect(40, 10, 110, 8), tpl::Group},
-            Control{tpl::IDC_STATIC, Kind::Text, QString::fromUtf8(MakerInfo::kCopyright),
-                    QRect(40, 25, 110, 8), tpl::Group},
-            Control{tpl::IDOK, Kind::Button, QStringLiteral("ＯＫ"), QRect(54, 85, 50, 15),
-                    tpl::Group | tpl::TabStop | tpl::DefaultButton},
-            Control{tpl::IDC_STATIC, Kind::Text, QStringLiteral("Ver. 1.0"), QRect(130, 90, 25, 10),
-                    tpl::Group},
-            Control{1001, Kind::Text, QString::fromUtf8(MakerInfo::kWebPage),
-                    QRect(40, 40, 115, 10), tpl::Group},
-            Control{tpl::IDC_STATIC, Kind::Text,
-                    QStringLiteral("インターネットランキング実施中！！"), QRect(16, 60, 125, 15),
-                    tpl::Group | tpl::AlignCenter | tpl::AlignVCenter | tpl::Sunken},
-        };
-        return d;
-    }();
+    using namespace tpl;
+    static const Dialog about = dialog(
+        100, QStringLiteral("バージョン情報"), QSize(159, 105),
+        {
+            icon(1002, 128, QRect(11, 17, 20, 20)),
+            text(IDC_STATIC, QStringLiteral("シンクウィン (@o@)"), QRect(40, 10, 110, 8)),
+            text(IDC_STATIC, QString::fromUtf8(MakerInfo::kCopyright), QRect(40, 25, 110, 8)),
+            button(IDOK, QStringLiteral("ＯＫ"), QRect(54, 85, 50, 15),
+                   Group | TabStop | DefaultButton),
+            text(IDC_STATIC, QStringLiteral("Ver. 1.0"), QRect(130, 90, 25, 10)),
+            text(1001, QString::fromUtf8(MakerInfo::kWebPage), QRect(40, 40, 115, 10)),
+            text(IDC_STATIC, QStringLiteral("インターネットランキング実施中！！"),
+                 QRect(16, 60, 125, 15), Group | AlignCenter | AlignVCenter | Sunken),
+        });
     return about;
 }

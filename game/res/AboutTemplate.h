@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogTemplate.h"
-#include "PixieDlg.h"
+#include "platform/CPixieDlg.h"
+#include "platform/DialogTemplate.h"
 
 // The game's About box (template 100) and its link table: the address text 1001 and the
 // program icon 1002 both open the maker's web page.

@@ -1,4 +1,4 @@
-#include "GameMenus.h"
+#include "game/res/GameMenus.h"
 
 namespace menu {
 

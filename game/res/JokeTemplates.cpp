@@ -1,4 +1,4 @@
-#include "JokeTemplates.h"
+#include "game/res/JokeTemplates.h"
 
 const tpl::Dialog* findJokeTemplate(int id) {
     for (const auto* table : {&plainJokeTemplates(), &interactiveJokeTemplates()})

@@ -1,47 +1,17 @@
-#include "JokeTemplates.h"
+#include "game/res/PlainJokeTemplates.h"
+
+#include "platform/TemplateBuilders.h"
 
 namespace {
 
-using tpl::Control;
-using tpl::Dialog;
-using tpl::Kind;
-
-Control icon(int number) {
-    return {tpl::IDC_STATIC, Kind::Icon, {}, QRect(5, 5, 20, 20), tpl::None, number};
-}
-
-Control text(const char* caption, QRect rect, int id = tpl::IDC_STATIC) {
-    return {id, Kind::Text, QString::fromUtf8(caption), rect, tpl::Group, 0};
-}
-
-Control centredText(const char* caption, QRect rect) {
-    return {tpl::IDC_STATIC,
-            Kind::Text,
-            QString::fromUtf8(caption),
-            rect,
-            tpl::Group | tpl::AlignCenter,
-            0};
-}
-
-Control button(int id, const char* caption, QRect rect) {
-    return {id, Kind::Button, QString::fromUtf8(caption), rect, tpl::None, 0};
-}
-
-Dialog dialog(int id, const char* title, QSize size, std::vector<Control> controls) {
-    Dialog d;
-    d.id = id;
-    d.title = QString::fromUtf8(title);
-    d.size = size;
-    d.controls = std::move(controls);
-    return d;
-}
+using namespace tpl;
 
 // A fake message box: icon, one line of text, one button.
 Dialog messageBox(int id, const char* title, int width, int iconNumber, const char* caption,
                   QRect textRect, int buttonId, const char* buttonCaption, QRect buttonRect) {
-    return dialog(
-        id, title, QSize(width, 49),
-        {icon(iconNumber), text(caption, textRect), button(buttonId, buttonCaption, buttonRect)});
+    return dialog(id, title, QSize(width, 49),
+                  {icon(IDC_STATIC, iconNumber), text(IDC_STATIC, caption, textRect),
+                   button(buttonId, buttonCaption, buttonRect)});
 }
 
 std::vector<Dialog> build() {
@@ -58,8 +28,8 @@ std::vector<Dialog> build() {
                            1017, "ＯＫ", {29, 30, 45, 15}));
     // The only plain template whose text comes before its icon.
     t.push_back(dialog(142, "これで安心 (*^^*)", QSize(103, 49),
-                       {text("2000 年問題対応済み", {25, 10, 75, 10}), icon(131),
-                        button(1018, "ＯＫ", {29, 30, 45, 15})}));
+                       {text(IDC_STATIC, "2000 年問題対応済み", {25, 10, 75, 10}),
+                        icon(IDC_STATIC, 131), button(1018, "ＯＫ", {29, 30, 45, 15})}));
     t.push_back(messageBox(143, "再起動の確認", 103, 132, "再起動します", {30, 10, 65, 10}, 1019,
                            "確認", {29, 30, 45, 15}));
     t.push_back(messageBox(144, "気楽にいこうよ", 103, 131, "明日は明日の風が吹く",
@@ -78,13 +48,15 @@ std::vector<Dialog> build() {
                            {30, 10, 75, 10}, 1038, "ティッシュ", {32, 30, 45, 15}));
     t.push_back(messageBox(163, "こんなのあり！？", 103, 132, "珍プレーで消せ！！",
                            {30, 10, 70, 10}, 1068, "珍プレー", {29, 30, 45, 15}));
-    t.push_back(dialog(171, "新しい接続 に接続中", QSize(209, 49),
-                       {icon(172), text("状態：  ダイヤル中 ...", {30, 10, 105, 10}, 1081),
-                        button(1076, "キャンセル", {160, 5, 45, 15})}));
+    t.push_back(
+        dialog(171, "新しい接続 に接続中", QSize(209, 49),
+               {icon(IDC_STATIC, 172), text(1081, "状態：  ダイヤル中 ...", {30, 10, 105, 10}),
+                button(1076, "キャンセル", {160, 5, 45, 15})}));
     t.push_back(dialog(174, "印刷中", QSize(123, 69),
                        {button(1076, "キャンセル", {39, 50, 45, 15}),
-                        centredText("1 ページ目 / 全 1000000 ページを", {5, 10, 114, 10}),
-                        centredText("印刷中", {5, 30, 114, 10})}));
+                        text(IDC_STATIC, "1 ページ目 / 全 1000000 ページを", {5, 10, 114, 10},
+                             Group | AlignCenter),
+                        text(IDC_STATIC, "印刷中", {5, 30, 114, 10}, Group | AlignCenter)}));
     return t;
 }
 

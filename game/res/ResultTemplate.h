@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogTemplate.h"
+#include "platform/DialogTemplate.h"
 
 // The game-over report (template 169): level name, score, erased count and score code in
 // read-only edit fields.

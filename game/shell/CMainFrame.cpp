@@ -1,9 +1,9 @@
-#include "CMainFrame.h"
+#include "game/shell/CMainFrame.h"
 
-#include "GameSession.h"
-#include "GameStrings.h"
-#include "ResultDialog.h"
-#include "SinkwinMessage.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/dialogs/ResultDialog.h"
+#include "game/res/GameStrings.h"
+#include "game/session/GameSession.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandActions.h"
+#include "game/shell/CommandActions.h"
 
 #include <QMainWindow>
 #include <QTimer>

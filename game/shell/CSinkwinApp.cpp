@@ -1,10 +1,10 @@
-#include "CSinkwinApp.h"
+#include "game/shell/CSinkwinApp.h"
 
-#include "AboutTemplate.h"
-#include "CMainFrame.h"
-#include "GameStrings.h"
-#include "IconResources.h"
-#include "TrayHostWatcher.h"
+#include "game/res/AboutTemplate.h"
+#include "game/res/GameStrings.h"
+#include "game/shell/CMainFrame.h"
+#include "game/shell/TrayHostWatcher.h"
+#include "platform/IconResources.h"
 
 #include <QMenu>
 

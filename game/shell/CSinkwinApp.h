@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandActions.h"
-#include "GameSession.h"
+#include "game/session/GameSession.h"
+#include "game/shell/CommandActions.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "CommandActions.h"
+#include "game/shell/CommandActions.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GameMenus.h"
+#include "game/res/GameMenus.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "DisplayPlatform.h"
+#include "game/shell/DisplayPlatform.h"
 
 #include <xcb/xcb.h>
 

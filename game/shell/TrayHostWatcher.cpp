@@ -1,4 +1,4 @@
-#include "TrayHostWatcher.h"
+#include "game/shell/TrayHostWatcher.h"
 
 #include <QGuiApplication>
 

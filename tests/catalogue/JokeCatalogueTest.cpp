@@ -1,7 +1,7 @@
-#include "JokeCatalogue.h"
-#include "ScreenSize.h"
-#include "SinkingDialog.h"
-#include "SinkwinMessage.h"
+#include "game/dialogs/JokeCatalogue.h"
+#include "game/core/ScreenSize.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/session/SinkingDialog.h"
 
 #include <QtTest>
 

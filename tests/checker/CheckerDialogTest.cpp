@@ -1,11 +1,11 @@
-#include "CheckerDialog.h"
-#include "CheckerTemplates.h"
-#include "DataExchange.h"
-#include "MessageBox.h"
-#include "PixieDlg.h"
-#include "ResultCheck.h"
-#include "ScoreCode.h"
-#include "StaticLink.h"
+#include "checker/CheckerDialog.h"
+#include "checker/CheckerTemplates.h"
+#include "common/ResultCheck.h"
+#include "common/ScoreCode.h"
+#include "platform/CPixieDlg.h"
+#include "platform/CStaticLink.h"
+#include "platform/DataExchange.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>

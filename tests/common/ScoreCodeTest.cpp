@@ -1,4 +1,4 @@
-#include "ScoreCode.h"
+#include "common/ScoreCode.h"
 
 #include <QtTest>
 

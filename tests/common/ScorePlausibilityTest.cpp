@@ -1,5 +1,5 @@
-#include "ScorePlausibility.h"
-#include "GameRules.h"
+#include "common/ScorePlausibility.h"
+#include "common/GameRules.h"
 
 #include <QtTest>
 

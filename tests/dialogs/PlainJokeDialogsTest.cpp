@@ -1,8 +1,9 @@
-#include "CDialUpDialog.h"
-#include "ClassicCaption.h"
-#include "PlainJokeKinds.h"
-#include "ScreenSize.h"
-#include "TestSupport.h"
+#include "game/core/ScreenSize.h"
+#include "game/dialogs/CDialUpDialog.h"
+#include "game/dialogs/PlainJokeKinds.h"
+#include "game/session/ClassicCaption.h"
+#include "tests/support/PostedMessages.h"
+#include "tests/support/ScriptedRandom.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLabel>

@@ -1,7 +1,8 @@
-#include "SinkingDialog.h"
-#include "ClassicCaption.h"
-#include "ScreenSize.h"
-#include "TestSupport.h"
+#include "game/session/SinkingDialog.h"
+#include "game/core/ScreenSize.h"
+#include "game/session/ClassicCaption.h"
+#include "tests/support/PostedMessages.h"
+#include "tests/support/ScriptedRandom.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "CChallengeDialog.h"
-#include "CCrashReportDialog.h"
-#include "InteractiveJokeTexts.h"
-#include "PostedMessages.h"
-#include "RandomRange.h"
-#include "ScreenSize.h"
+#include "game/core/ScreenSize.h"
+#include "game/dialogs/CChallengeDialog.h"
+#include "game/dialogs/CCrashReportDialog.h"
+#include "game/res/InteractiveJokeTexts.h"
+#include "tests/support/PostedMessages.h"
+#include "tests/support/ScriptedRandom.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,11 +35,7 @@ QPushButton* button(const TemplateDialog& dialog, int id) {
 class CrashChallengeTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        ScreenSize::set(1024, kScreenHeight);
-        Random::setSource([](unsigned) {}, [] { return 2; });
-    }
-    void cleanupTestCase() { Random::setSource({}, {}); }
+    void initTestCase() { ScreenSize::set(1024, kScreenHeight); }
     void init() {
         m_owner = std::make_unique<PostedMessages>();
         m_crash.reset(new CCrashReportDialog);
@@ -65,6 +61,7 @@ private slots:
     void challengeFallsAfterFewerPresses();
 
 private:
+    ScriptedRandom m_random{{}, [] { return 2; }}; // every draw gives 2
     std::unique_ptr<PostedMessages> m_owner;
     std::unique_ptr<CCrashReportDialog> m_crash;
     std::unique_ptr<CChallengeDialog> m_challenge;

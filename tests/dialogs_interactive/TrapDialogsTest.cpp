@@ -1,11 +1,11 @@
-#include "CChallengeDialog.h"
-#include "CCrashReportDialog.h"
-#include "ClassicCaption.h"
-#include "IconResources.h"
-#include "PostedMessages.h"
-#include "RandomRange.h"
-#include "ScreenSize.h"
-#include "TrapJokeDialogs.h"
+#include "game/core/ScreenSize.h"
+#include "game/dialogs/CChallengeDialog.h"
+#include "game/dialogs/CCrashReportDialog.h"
+#include "game/dialogs/TrapJokeDialogs.h"
+#include "game/session/ClassicCaption.h"
+#include "platform/IconResources.h"
+#include "tests/support/PostedMessages.h"
+#include "tests/support/ScriptedRandom.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -41,11 +41,7 @@ QString labelText(const TemplateDialog* dialog, int id) {
 class TrapDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        ScreenSize::set(kScreenWidth, kScreenHeight);
-        Random::setSource([](unsigned) {}, [] { return 1; });
-    }
-    void cleanupTestCase() { Random::setSource({}, {}); }
+    void initTestCase() { ScreenSize::set(kScreenWidth, kScreenHeight); }
 
     void asksFirst_data() { kinds(); }
     void asksFirst();
@@ -57,6 +53,7 @@ private slots:
     void keysAndCloseBoxDoNothing();
 
 private:
+    ScriptedRandom m_random{{}, [] { return 1; }}; // every draw gives 1
     void kinds();
 };
 

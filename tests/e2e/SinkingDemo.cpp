@@ -12,11 +12,11 @@
 // the next SIGUSR1 lets them fall on:
 //   at CLASSNAME X Y W H
 
-#include "JokeCatalogue.h"
-#include "ScreenSize.h"
-#include "SinkingDialog.h"
-#include "SinkwinMessage.h"
-#include "TickClock.h"
+#include "game/core/ScreenSize.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/core/TickClock.h"
+#include "game/dialogs/JokeCatalogue.h"
+#include "game/session/SinkingDialog.h"
 
 #include <QApplication>
 #include <QPushButton>

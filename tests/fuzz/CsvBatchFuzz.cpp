@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a --batch file. The reader and the batch check must neither
 // crash nor misbehave, and every report they write must read back as well-formed CSV with one
 // record a checked line.
-#include "BatchCheck.h"
-#include "CsvReader.h"
+#include "checker/BatchCheck.h"
+#include "common/CsvReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "StaticLink.h"
-#include "AboutTemplate.h"
-#include "CheckerTemplates.h"
-#include "MakerInfo.h"
-#include "PixieDlg.h"
+#include "checker/CheckerTemplates.h"
+#include "common/MakerInfo.h"
+#include "game/res/AboutTemplate.h"
+#include "platform/CPixieDlg.h"
+#include "platform/CStaticLink.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,4 @@
-#include "DialogUnits.h"
-#include "PostedMessages.h"
-#include "SinkwinMessage.h"
-#include "TickClock.h"
+#include "platform/DialogUnits.h"
 
 #include <QtTest>
 
@@ -25,30 +22,6 @@ private slots:
         const DialogUnits du(7, 13);
         QCOMPARE(du.toPixelsX(units), x);
         QCOMPARE(du.toPixelsY(units), y);
-    }
-
-    void notificationIsPostedNotSent() {
-        PostedMessages receiver;
-        int identity = 0;
-        SinkwinMessage::post(&receiver, &identity, 1200);
-        QVERIFY(receiver.arrived().empty());
-        QCOMPARE(receiver.delivered().size(), std::size_t(1));
-        QCOMPARE(receiver.arrived()[0].dialog, static_cast<const void*>(&identity));
-        QCOMPARE(receiver.arrived()[0].points, 1200);
-        QCOMPARE(SinkwinMessage::type(), SinkwinMessage::type());
-        QVERIFY(SinkwinMessage::type() >= QEvent::User);
-    }
-
-    void clockCanBeReplacedAndWraps() {
-        std::uint32_t fake = 0xFFFFFFF0u;
-        TickClock::setSource([&] { return fake; });
-        const std::uint32_t before = TickClock::now();
-        fake += 0x30; // wraps past zero
-        QCOMPARE(TickClock::now() - before, 0x30u);
-        TickClock::setSource({});
-        const std::uint32_t a = TickClock::now();
-        QTest::qWait(20);
-        QVERIFY(TickClock::now() - a >= 15u);
     }
 };
 

@@ -1,7 +1,7 @@
-#include "ControlText.h"
-#include "DataExchange.h"
-#include "MessageBox.h"
-#include "TemplateDialog.h"
+#include "platform/ControlText.h"
+#include "platform/DataExchange.h"
+#include "platform/MessageBox.h"
+#include "platform/TemplateDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,4 @@
-#include "FakeKinds.h"
-
-#include "GameSession.h"
+#include "tests/session/FakeKinds.h"
 
 #include <array>
 #include <unordered_set>
@@ -88,13 +86,4 @@ void quietOffscreenRaise() {
             if (g_next)
                 g_next(type, context, message);
         });
-}
-
-bool FakeOwner::event(QEvent* event) {
-    if (event->type() != SinkwinMessage::type())
-        return QObject::event(event);
-    const auto* message = static_cast<SinkwinMessage*>(event);
-    const bool held = m_session && m_session->Remove(message->dialog());
-    notes.push_back({message->dialog(), message->points(), held});
-    return true;
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "JokeKind.h"
-#include "SinkingDialog.h"
-#include "SinkwinMessage.h"
+#include "game/core/JokeKind.h"
+#include "game/session/SinkingDialog.h"
 
 #include <QObject>
 
 #include <span>
-#include <vector>
 
 // Joke kinds of the tests: small dialogs on a tiny template of their own, one per catalogue row,
 // counted so that a test sees every dialog that is alive.
@@ -42,23 +40,3 @@ const JokeKind& brokenKind();
 // Drops the offscreen platform's note that it cannot raise windows (one for every dialog shown)
 // and passes every other message on.
 void quietOffscreenRaise();
-
-// Stands in for the main frame: records every notification, and removes its dialog from the
-// session as the frame does, when a session is given.
-class GameSession;
-class FakeOwner : public QObject {
-public:
-    struct Note {
-        const void* dialog;
-        int points;
-        bool held; // the session still held the dialog
-    };
-    explicit FakeOwner(GameSession* session = nullptr) : m_session(session) {}
-    std::vector<Note> notes;
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    GameSession* m_session;
-};

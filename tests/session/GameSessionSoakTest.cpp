@@ -1,8 +1,9 @@
-#include "FakeKinds.h"
-#include "GameSession.h"
-#include "RandomRange.h"
-#include "ScreenSize.h"
-#include "TickClock.h"
+#include "game/core/ScreenSize.h"
+#include "game/session/GameSession.h"
+#include "tests/session/FakeKinds.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/PostedMessages.h"
+#include "tests/support/ScriptedRandom.h"
 
 #include <QtTest>
 
@@ -18,9 +19,10 @@ class GameSessionSoakTest : public QObject {
 
     static constexpr int kTicks = 100000;
 
-    std::uint32_t m_now = 0xffff0000u; // wraps after about 65 s of game time
-    std::mt19937 m_game{20240601};     // the game's random source
-    std::mt19937 m_player{7};          // the test's own choices
+    FakeClock m_clock{0xffff0000u}; // wraps after about 65 s of game time
+    std::mt19937 m_game{20240601};  // the game's random source
+    ScriptedRandom m_random{{}, [this] { return int(m_game() % 32768u); }};
+    std::mt19937 m_player{7}; // the test's own choices
 
     int lowestEmpty(const GameSession& session) const {
         for (int i = 0; i < GameSession::kSlotCount; ++i)
@@ -71,18 +73,12 @@ private slots:
     void initTestCase() {
         quietOffscreenRaise();
         ScreenSize::set(800, 600);
-        TickClock::setSource([this] { return m_now; });
-        Random::setSource([](unsigned) {}, [this] { return int(m_game() % 32768u); });
         GameSession::resetRampAccumulator();
-    }
-    void cleanupTestCase() {
-        TickClock::setSource({});
-        Random::setSource({}, {});
     }
 
     void longGameAtDifficulty9() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner(&session);
+        PostedMessages owner(PostedMessages::removingFrom(session));
         session.Start(&owner, SinkwinMessage::type(), 5);
 
         long long expectedScore = 0;
@@ -100,7 +96,7 @@ private slots:
             QVERIFY(n <= kTicks + 3000);
             const int difficulty = session.GetDifficulty();
             const auto before = slotTable(session);
-            m_now += (n % 7 == 0) ? std::uint32_t(elapsedJitter(m_player)) : 50u;
+            m_clock.advance((n % 7 == 0) ? std::uint32_t(elapsedJitter(m_player)) : 50u);
             session.Tick();
             QVERIFY2(filledLowest(session, before), qPrintable(QString::number(n)));
 
@@ -143,8 +139,8 @@ private slots:
         long long score = 0;
         int erased = 0;
         int fallen = 0;
-        for (const auto& note : owner.notes) {
-            QVERIFY(note.held);
+        for (const auto& note : owner.arrived()) {
+            QVERIFY(note.handled);
             score += note.points;
             erased += note.points > 0;
             fallen += note.points == 0;

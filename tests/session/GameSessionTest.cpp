@@ -1,36 +1,21 @@
-#include "GameSession.h"
-#include "FakeKinds.h"
-#include "GameRules.h"
-#include "RandomRange.h"
-#include "ScorePlausibility.h"
-#include "ScreenSize.h"
-#include "TickClock.h"
+#include "game/session/GameSession.h"
+#include "common/GameRules.h"
+#include "common/ScorePlausibility.h"
+#include "game/core/ScreenSize.h"
+#include "tests/session/FakeKinds.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/PostedMessages.h"
+#include "tests/support/ScriptedRandom.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QtTest>
 
-#include <deque>
 #include <random>
 #include <set>
 
 namespace {
-
-std::uint32_t g_now = 0;
-
-// The random source: queued values first, then the fallback.
-std::deque<int> g_queued;
-std::function<int()> g_fallback;
-
-int draw() {
-    if (!g_queued.empty()) {
-        const int v = g_queued.front();
-        g_queued.pop_front();
-        return v;
-    }
-    return g_fallback ? g_fallback() : 0;
-}
 
 // A draw that never gives 0 for the spawn chance of any bound the game uses (all bounds at a
 // tick of 50 ms are below 148, and 32767 is a multiple of none of bound + 1 for them).
@@ -44,7 +29,7 @@ class GameSessionTest : public QObject {
 private:
     // Advances the clock by `ms` and ticks.
     void tick(GameSession& session, std::uint32_t ms = 50) {
-        g_now += ms;
+        m_clock.advance(ms);
         session.Tick();
     }
     static std::set<int> emptySlots(const GameSession& session) {
@@ -59,19 +44,12 @@ private slots:
     void initTestCase() { quietOffscreenRaise(); }
     void init() {
         ScreenSize::set(800, 600);
-        g_now = 1000;
-        TickClock::setSource([] { return g_now; });
-        g_queued.clear();
-        g_fallback = [] { return kNoSpawn; };
-        Random::setSource([](unsigned) {}, draw);
+        m_clock.set(1000);
+        m_random.script({}, [] { return kNoSpawn; });
         GameSession::resetRampAccumulator();
         QLoggingCategory::setFilterRules(QString());
     }
-    void cleanup() {
-        QCOMPARE(FakeJokeDialog::alive(), 0);
-        TickClock::setSource({});
-        Random::setSource({}, {});
-    }
+    void cleanup() { QCOMPARE(FakeJokeDialog::alive(), 0); }
 
     void constructedIdle() {
         GameSession session(fakeCatalogue());
@@ -97,9 +75,9 @@ private slots:
         for (int d = level + 1; d <= level + 4; ++d)
             QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Level: %1").arg(d)));
 
-        g_now = 0xffffffffu - 50u * 300u + 1u; // wraps on the 300th tick
-        GameSession session;                   // no kinds: the spawn chance spawns nothing
-        FakeOwner owner;
+        m_clock.set(0xffffffffu - 50u * 300u + 1u); // wraps on the 300th tick
+        GameSession session;                        // no kinds: the spawn chance spawns nothing
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), level);
         QVERIFY(session.IsRunning());
 
@@ -124,14 +102,14 @@ private slots:
     // Start leaves the accumulator alone: time from a stopped game counts toward the next rise.
     void leftoverTimeShortensNextFirstRise() {
         GameSession session;
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 2);
         for (int n = 0; n < 300; ++n)
             tick(session);
         session.End();
         QCOMPARE(GameSession::rampAccumulator(), 15000);
 
-        g_now += 5000; // idle time between games does not count
+        m_clock.advance(5000); // idle time between games does not count
         session.Start(&owner, SinkwinMessage::type(), 2);
         QCOMPARE(session.GetDifficulty(), 2);
         QCOMPARE(GameSession::rampAccumulator(), 15000);
@@ -182,12 +160,12 @@ private slots:
         QFETCH(int, drawn);
         QFETCH(bool, spawns);
         GameSession session;
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
         for (int n = 1; n < ticks; ++n)
             tick(session);
         session.setCatalogue(fakeCatalogue());
-        g_queued = {drawn};
+        m_random.script({drawn}, [] { return kNoSpawn; });
         tick(session);
         QCOMPARE(session.liveCount(), spawns ? 1 : 0);
         session.End();
@@ -208,9 +186,9 @@ private slots:
         QFETCH(int, difficulty);
         QFETCH(std::set<int>, categories);
         std::mt19937 engine(difficulty);
-        g_fallback = [&engine] { return static_cast<int>(engine() % 32768u); };
+        m_random.script({}, [&engine] { return static_cast<int>(engine() % 32768u); });
         GameSession session(fakeCatalogue());
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), difficulty);
 
         std::set<int> seen;
@@ -234,7 +212,7 @@ private slots:
     // Slots fill lowest first and are never compacted.
     void registerTakesLowestFreeSlot() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
         const JokeKind& kind = fakeCatalogue()[0];
         std::vector<SinkingDialog*> spawned;
@@ -263,7 +241,7 @@ private slots:
     // A dialog whose window cannot be made is deleted at once and takes no slot.
     void launchFailureLeavesNoTrace() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
         const int windows = QApplication::topLevelWidgets().size();
         QCOMPARE(session.Spawn(brokenKind()), nullptr);
@@ -280,10 +258,10 @@ private slots:
     // and the owner's queue are as before.
     void fullTableSpawnLeavesNoTrace() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 9);
         std::mt19937 engine(9);
-        g_fallback = [&engine] { return static_cast<int>(engine() % 32768u); };
+        m_random.script({}, [&engine] { return static_cast<int>(engine() % 32768u); });
         std::array<SinkingDialog*, GameSession::kSlotCount> before{};
         for (int n = 0; n < GameSession::kSlotCount; ++n) {
             session.SpawnRandom();
@@ -300,14 +278,14 @@ private slots:
         QCOMPARE(FakeJokeDialog::alive(), GameSession::kSlotCount);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QCoreApplication::sendPostedEvents(&owner);
-        QVERIFY(owner.notes.empty());
+        QVERIFY(owner.arrived().empty());
         session.End();
     }
 
     // Remove goes by identity: a pointer no slot holds is never touched (ASan would see it).
     void removeOfUnheldPointerIsHarmless() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner;
+        PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
         SinkingDialog* removed = session.Spawn(fakeCatalogue()[0]);
         SinkingDialog* kept = session.Spawn(fakeCatalogue()[1]);
@@ -326,7 +304,7 @@ private slots:
     // Dialogs that fall off in the same tick notify in slot order, not in order of creation.
     void tickFallsInSlotOrder() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner(&session);
+        PostedMessages owner(PostedMessages::removingFrom(session));
         session.Start(&owner, SinkwinMessage::type(), 1);
         const JokeKind& kind = fakeCatalogue()[0];
         SinkingDialog* a = session.Spawn(kind);
@@ -338,7 +316,8 @@ private slots:
 
         const QRect start = b->GetWindowRect();
         QCOMPARE(start.top(), -start.height());
-        g_queued = {0, 0}; // the spawn chance hits, and kind 1 of category 0 is drawn
+        // The spawn chance hits, and kind 1 of category 0 is drawn.
+        m_random.script({0, 0}, [] { return kNoSpawn; });
         tick(session, 149);
         QCOMPARE(b->GetWindowRect().top(), start.top() + 2 * b->speed());
         QCOMPARE(b->GetWindowRect().left(), start.left());
@@ -351,13 +330,13 @@ private slots:
                 dlg->GetWindowRect().translated(0, 600 + 24 - dlg->GetWindowRect().top()));
         tick(session, 50);
         QCoreApplication::sendPostedEvents(&owner);
-        QCOMPARE(owner.notes.size(), std::size_t(3));
-        QCOMPARE(owner.notes[0].dialog, static_cast<const void*>(d));
-        QCOMPARE(owner.notes[1].dialog, static_cast<const void*>(b));
-        QCOMPARE(owner.notes[2].dialog, static_cast<const void*>(c));
-        for (const auto& note : owner.notes) {
+        QCOMPARE(owner.arrived().size(), std::size_t(3));
+        QCOMPARE(owner.arrived()[0].dialog, static_cast<const void*>(d));
+        QCOMPARE(owner.arrived()[1].dialog, static_cast<const void*>(b));
+        QCOMPARE(owner.arrived()[2].dialog, static_cast<const void*>(c));
+        for (const auto& note : owner.arrived()) {
             QCOMPARE(note.points, 0);
-            QVERIFY(note.held);
+            QVERIFY(note.handled);
         }
         QCOMPARE(session.liveCount(), 1);
         session.End();
@@ -366,7 +345,7 @@ private slots:
     // End destroys every dialog, posts nothing, and drops the notifications still waiting.
     void endDestroysEverythingAndPostsNothing() {
         GameSession session(fakeCatalogue());
-        FakeOwner owner(&session);
+        PostedMessages owner(PostedMessages::removingFrom(session));
         session.Start(&owner, SinkwinMessage::type(), 4);
         std::vector<QPointer<SinkingDialog>> dialogs;
         for (int n = 0; n < 10; ++n)
@@ -378,14 +357,14 @@ private slots:
         for (const auto& dlg : dialogs)
             QVERIFY(dlg.isNull());
         QCoreApplication::sendPostedEvents(&owner);
-        QVERIFY(owner.notes.empty());
+        QVERIFY(owner.arrived().empty());
         QCOMPARE(session.GetLevel(), 4);
     }
 
     // The owner may go before the game ends (at program exit): End still cleans up.
     void endAfterOwnerIsGone() {
         GameSession session(fakeCatalogue());
-        auto* owner = new FakeOwner(&session);
+        auto* owner = new PostedMessages(PostedMessages::removingFrom(session));
         session.Start(owner, SinkwinMessage::type(), 1);
         session.Spawn(fakeCatalogue()[0])->OnErase();
         delete owner;
@@ -396,7 +375,7 @@ private slots:
     void destructorDestroysLiveDialogs() {
         {
             GameSession session(fakeCatalogue());
-            FakeOwner owner;
+            PostedMessages owner;
             session.Start(&owner, SinkwinMessage::type(), 1);
             session.Spawn(fakeCatalogue()[0]);
             session.Spawn(fakeCatalogue()[17]);
@@ -418,13 +397,13 @@ private slots:
         QFETCH(int, level);
         std::mt19937 engine(static_cast<unsigned>(level));
         std::mt19937 player(static_cast<unsigned>(100 + level));
-        g_fallback = [&engine] { return static_cast<int>(engine() % 32768u); };
+        m_random.script({}, [&engine] { return static_cast<int>(engine() % 32768u); });
         GameSession session(fakeCatalogue());
 
         std::set<int> paid;
         std::int64_t mostErased = 0;
         for (int game = 0; game < 20; ++game) {
-            FakeOwner owner(&session);
+            PostedMessages owner(PostedMessages::removingFrom(session));
             session.Start(&owner, SinkwinMessage::type(), level);
             const std::uint32_t ticks = player() % 500u;
             for (std::uint32_t n = 0; n < ticks; ++n) {
@@ -434,13 +413,13 @@ private slots:
                     if (dlg && !dlg->hasNotified() && player() % 4u == 0)
                         dlg->OnErase();
                 }
-                QCoreApplication::sendPostedEvents(&owner, SinkwinMessage::type());
+                owner.delivered();
             }
             session.End();
 
             std::int64_t score = 0;
             std::int64_t erased = 0;
-            for (const FakeOwner::Note& note : owner.notes) {
+            for (const PostedMessages::Received& note : owner.delivered()) {
                 if (note.points == 0)
                     continue;
                 score += note.points;
@@ -464,6 +443,9 @@ private slots:
         QCOMPARE(paid, values);
         QVERIFY(mostErased > 20); // long games too, past the counts that are looked up
     }
+private:
+    FakeClock m_clock;
+    ScriptedRandom m_random;
 };
 
 QTEST_MAIN(GameSessionTest)

@@ -1,5 +1,5 @@
-#include "ResultDialog.h"
-#include "ResultTemplate.h"
+#include "game/dialogs/ResultDialog.h"
+#include "game/res/ResultTemplate.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,11 @@
-#include "CMainFrame.h"
-#include "GameMenus.h"
-#include "GameSession.h"
-#include "PlainJokeKinds.h"
-#include "ScreenSize.h"
-#include "SinkingDialog.h"
-#include "SinkwinMessage.h"
-#include "TickClock.h"
+#include "game/shell/CMainFrame.h"
+#include "game/core/ScreenSize.h"
+#include "game/core/SinkwinMessage.h"
+#include "game/dialogs/PlainJokeKinds.h"
+#include "game/res/GameMenus.h"
+#include "game/session/GameSession.h"
+#include "game/session/SinkingDialog.h"
+#include "tests/support/FakeClock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,7 +30,7 @@ enum class State { Idle, Running, Report };
 class CMainFrameTest : public QObject {
     Q_OBJECT
 
-    std::uint32_t m_now = 0;
+    FakeClock m_clock;
     std::vector<Shown> m_reports;
     std::function<void()> m_duringReport;
 
@@ -56,12 +56,10 @@ private slots:
     void init() {
         m_reports.clear();
         m_duringReport = nullptr;
-        m_now = 0;
-        TickClock::setSource([this] { return m_now; });
+        m_clock.set(0);
         ScreenSize::set(800, 600);
         GameSession::resetRampAccumulator();
     }
-    void cleanup() { TickClock::setSource({}); }
 
     void startsIdleWithoutTimer() {
         GameSession session;
@@ -234,7 +232,7 @@ private slots:
         frame.OnLevel(3);
         frame.OnStart();
         for (int i = 0; i < 601; ++i) {
-            m_now += 50;
+            m_clock.advance(50);
             frame.OnTimer();
             QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
         }

@@ -1,6 +1,6 @@
-#include "CSinkwinApp.h"
-#include "CMainFrame.h"
-#include "GameMenus.h"
+#include "game/shell/CSinkwinApp.h"
+#include "game/res/GameMenus.h"
+#include "game/shell/CMainFrame.h"
 
 #include <QAction>
 #include <QApplication>

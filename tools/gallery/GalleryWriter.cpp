@@ -1,7 +1,7 @@
-#include "GalleryWriter.h"
+#include "tools/gallery/GalleryWriter.h"
 
-#include "IconResources.h"
-#include "TemplateDialog.h"
+#include "platform/IconResources.h"
+#include "platform/TemplateDialog.h"
 
 #include <QApplication>
 #include <QFile>

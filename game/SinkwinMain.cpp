@@ -1,0 +1,48 @@
+#include "game/dialogs/JokeCatalogue.h"
+#include "game/res/GameStrings.h"
+#include "game/shell/CSinkwinApp.h"
+#include "game/shell/DisplayPlatform.h"
+#include "game/shell/GameCommandLine.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+int print(std::FILE* stream, const QString& text, int code) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    switch (CommandLine::parse(argc, argv).action) {
+    case CommandLine::Action::Help:
+        return print(stdout, CommandLine::helpText(), 0);
+    case CommandLine::Action::Version:
+        return print(stdout, CommandLine::versionText(), 0);
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (const QString problem = DisplayPlatform::prepare(argc, argv); !problem.isEmpty())
+        return print(stderr, problem, 1);
+
+    QApplication app(argc, argv);
+    const QStringList rest = app.arguments().mid(1);
+    if (!rest.isEmpty())
+        return print(stderr, CommandLine::unknownArgumentsText(rest), 2);
+    QApplication::setApplicationName(QStringLiteral("sinkwin"));
+    QApplication::setApplicationVersion(QString::fromLatin1(GameStrings::kFileVersion));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.sinkwin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    CSinkwinApp sinkwin(jokeCatalogue());
+    QObject::connect(&sinkwin, &CSinkwinApp::exitRequested, &app,
+                     [] { QCoreApplication::exit(0); });
+    if (!sinkwin.InitInstance())
+        return 1;
+    app.exec();
+    return sinkwin.ExitInstance();
+}

@@ -1,0 +1,49 @@
+#include "game/dialogs/ResultDialog.h"
+
+#include "common/LevelNames.h"
+#include "common/ScoreCode.h"
+#include "game/res/ResultTemplate.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <limits>
+
+ResultDialog::ResultDialog(QWidget* parent) : TemplateDialog(resultTemplate(), parent) {
+    constexpr int min = std::numeric_limits<int>::min();
+    constexpr int max = std::numeric_limits<int>::max();
+    exchange().bindText(ResultIds::kCode, &m_strCode);
+    exchange().bindInt(ResultIds::kScore, &m_nScore, min, max);
+    exchange().bindText(ResultIds::kLevel, &m_strLevel);
+    exchange().bindInt(ResultIds::kErased, &m_nErased, min, max);
+}
+
+void ResultDialog::showEvent(QShowEvent* event) {
+    if (!m_loaded) {
+        UpdateData(false);
+        m_loaded = true;
+    }
+    TemplateDialog::showEvent(event);
+}
+
+void ResultDialog::accept() {
+    if (UpdateData(true))
+        TemplateDialog::accept();
+}
+
+std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int erased) {
+    auto report = std::make_unique<ResultDialog>();
+    report->m_strLevel = LevelNames::name(level);
+    report->m_nScore = score;
+    report->m_strCode = QString::fromStdString(ScoreCode(level, score, erased));
+    report->m_nErased = erased;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        report->move(area.center() - QPoint(report->width() / 2, report->height() / 2));
+    }
+    return report;
+}
+
+void ShowGameOverReport(int level, int score, int erased) {
+    PrepareGameOverReport(level, score, erased)->exec();
+}
