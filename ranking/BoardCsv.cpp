@@ -1,6 +1,6 @@
 #include "ranking/BoardCsv.h"
 
-#include "checker/CsvReader.h"
+#include "common/CsvReader.h"
 #include "ranking/RankingStore.h"
 #include "ranking/ResultVerifier.h"
 

@@ -1,10 +1,10 @@
 #include "ranking/HtmlPages.h"
 
 #include "common/LevelNames.h"
-#include "ranking/GameIcon.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 namespace HtmlPages {
@@ -106,8 +106,11 @@ std::string handedIn(std::int64_t seconds) {
 }
 
 const std::string& iconUri() {
-    static const std::string uri =
-        "data:image/svg+xml;base64," + QByteArray(kGameIconSvg).toBase64().toStdString();
+    static const std::string uri = [] {
+        QFile icon(":/ranking/icon.svg"); // the game's program icon
+        icon.open(QIODevice::ReadOnly);
+        return "data:image/svg+xml;base64," + icon.readAll().toBase64().toStdString();
+    }();
     return uri;
 }
 

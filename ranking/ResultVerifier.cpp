@@ -1,6 +1,6 @@
 #include "ranking/ResultVerifier.h"
 
-#include "checker/ResultCheck.h"
+#include "common/ResultCheck.h"
 #include "common/ScorePlausibility.h"
 
 #include <QString>

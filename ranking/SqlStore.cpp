@@ -1,5 +1,7 @@
 #include "ranking/SqlStore.h"
 
+#include "common/ResultRanking.h"
+
 using StoreStatements::Id;
 
 BoardEntry SqlStore::entryOf(const Row& row) {
@@ -25,14 +27,22 @@ int SqlStore::rankOf(const Submission& result) {
            1;
 }
 
+namespace {
+
+bool tied(const BoardEntry& a, const BoardEntry& b) {
+    return ResultRanking::tied({a.result.score, a.result.erased},
+                               {b.result.score, b.result.erased});
+}
+
+} // namespace
+
 // Entries in board order from position `offset`, the first of rank `firstRank`: an entry equal
 // to the one before shares its rank, any other is ranked by its position.
 void SqlStore::rankFrom(std::vector<BoardEntry>& entries, int offset, int firstRank) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Submission& r = entries[i].result;
         if (i == 0)
             entries[i].rank = firstRank;
-        else if (r.score == entries[i - 1].result.score && r.erased == entries[i - 1].result.erased)
+        else if (tied(entries[i], entries[i - 1]))
             entries[i].rank = entries[i - 1].rank;
         else
             entries[i].rank = offset + static_cast<int>(i) + 1;
@@ -97,13 +107,9 @@ void SqlStore::forEach(const std::function<void(const BoardEntry&)>& visit) {
     int position = 0;
     run(Id::All, {}, [&](const Row& row) {
         BoardEntry entry = entryOf(row);
-        const Submission& r = entry.result;
-        if (r.level != previous.result.level)
+        if (entry.result.level != previous.result.level)
             position = 0;
-        entry.rank =
-            position > 0 && r.score == previous.result.score && r.erased == previous.result.erased
-                ? previous.rank
-                : position + 1;
+        entry.rank = position > 0 && tied(entry, previous) ? previous.rank : position + 1;
         ++position;
         visit(entry);
         previous = std::move(entry);

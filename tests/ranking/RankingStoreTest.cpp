@@ -1,7 +1,7 @@
-#include "ranking/RankingStore.h"
-#include "checker/BatchCheck.h"
+#include "common/ResultRanking.h"
 #include "common/ScoreCode.h"
 #include "ranking/BoardCsv.h"
+#include "ranking/RankingStore.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -108,20 +108,22 @@ void RankingStoreTest::boardOrderIsTheCheckersRanking() {
     auto store = freshStore(postgres);
     // Many ties, in an order unrelated to the ranking, across three pages of 50.
     std::mt19937 random(7);
-    std::string csv = "level,score,erased,code\n";
+    std::vector<Submission> handedIn;
     for (int i = 0; i < 130; ++i) {
         const int erased = static_cast<int>(random() % 4) + 1;
         const int score = erased * 100 * (static_cast<int>(random() % 3) + 2);
-        store->add(result(2, score, erased, "p" + std::to_string(i)), 100 + i);
-        csv += "2," + std::to_string(score) + "," + std::to_string(erased) + "," +
-               ScoreCode(2, score, erased) + "\n";
+        handedIn.push_back(result(2, score, erased, "p" + std::to_string(i)));
+        store->add(handedIn.back(), 100 + i);
     }
     store->add(result(4, 100, 1, "other level"), 1); // not on this board
 
-    std::string ranking;
-    BatchCheck(true, [&](std::string_view piece) { ranking += piece; }, {}).run(csv);
-    const QStringList expected = QString::fromStdString(ranking).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(expected.size(), 131); // header and 130 results
+    // The order and ranks that sinkwin-check --rank gives the same results in the same order.
+    const auto standing = [](const Submission& r) {
+        return ResultRanking::Standing{r.score, r.erased};
+    };
+    std::vector<Submission> expected = handedIn;
+    ResultRanking::sortBestFirst(expected, standing);
+    const std::vector<std::size_t> ranks = ResultRanking::ranks(expected, standing);
 
     std::vector<BoardEntry> board;
     for (int offset = 0; offset < 150; offset += 50)
@@ -129,11 +131,8 @@ void RankingStoreTest::boardOrderIsTheCheckersRanking() {
             board.push_back(entry);
     QCOMPARE(board.size(), std::size_t(130));
     for (std::size_t i = 0; i < board.size(); ++i) {
-        // rank,line,level,score,erased,code; line 2 is the first result (p0)
-        const QStringList fields = expected[int(i) + 1].split(',');
-        const QString name = QString("p%1").arg(fields[1].toInt() - 2);
-        QCOMPARE(QString::fromStdString(board[i].result.name), name);
-        QCOMPARE(board[i].rank, fields[0].toInt());
+        QCOMPARE(board[i].result.name, expected[i].name);
+        QCOMPARE(board[i].rank, int(ranks[i]));
     }
     // The paged board is the whole board as forEach gives it.
     std::size_t i = 0;

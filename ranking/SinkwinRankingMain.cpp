@@ -1,4 +1,4 @@
-// sinkwin-ranking: the ranking server (see RankingCommandLine.cpp for its options).
+// sinkwin-ranking, the ranking server: its main (the options are in RankingCommandLine.cpp).
 #include "ranking/HttpServer.h"
 #include "ranking/RankingCommandLine.h"
 #include "ranking/RankingService.h"
