@@ -49,6 +49,8 @@ const char* helpText() {
            "                           SINKWIN_RANKING_TOKEN); without one, keeper calls are off\n"
            "  --rate-limit N           results one address may hand in per minute (default 10;\n"
            "                           0: no limit)\n"
+           "  --trusted-proxy ADDR     a reverse proxy: its requests count for the address it\n"
+           "                           appends to X-Forwarded-For\n"
            "  --threads N              worker threads (default 4)\n"
            "  --max-connections N      open connections in all (default 1000)\n"
            "  --max-per-address N      open connections from one address (default 32)\n"
@@ -85,8 +87,8 @@ std::string parse(const std::vector<std::string>& args, Settings* settings) {
             continue;
         }
         static const char* const kWithValue[] = {
-            "--listen",  "--database",        "--token-file",      "--rate-limit",
-            "--threads", "--max-connections", "--max-per-address", "--timeout"};
+            "--listen",          "--database",        "--token-file", "--rate-limit",   "--threads",
+            "--max-connections", "--max-per-address", "--timeout",    "--trusted-proxy"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue))
             return "unknown argument \"" + args[i] + "\"";
         if (!inlineValue) {
@@ -112,6 +114,9 @@ std::string parse(const std::vector<std::string>& args, Settings* settings) {
                     std::chrono::duration_cast<RateLimiter::Clock::duration>(
                         std::chrono::minutes(1)) /
                     number;
+        } else if (arg == "--trusted-proxy") {
+            settings->service.trustedProxy = value;
+            good = !value.empty();
         } else if (arg == "--threads") {
             good = readUnsigned(value, 1, 256, &settings->http.threads);
         } else if (arg == "--max-connections") {

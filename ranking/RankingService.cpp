@@ -195,8 +195,22 @@ std::optional<HttpResponse> RankingService::refuseKeeper(const HttpRequest& requ
     return std::nullopt;
 }
 
+std::string RankingService::clientAddress(const HttpRequest& request) const {
+    if (m_options.trustedProxy.empty() || request.peer != m_options.trustedProxy)
+        return request.peer;
+    // The proxy appends the address it saw; anything before it the client may have written.
+    std::string_view forwarded = request.header("X-Forwarded-For");
+    if (const std::size_t comma = forwarded.rfind(','); comma != std::string_view::npos)
+        forwarded.remove_prefix(comma + 1);
+    while (!forwarded.empty() && forwarded.front() == ' ')
+        forwarded.remove_prefix(1);
+    while (!forwarded.empty() && forwarded.back() == ' ')
+        forwarded.remove_suffix(1);
+    return forwarded.empty() ? request.peer : std::string(forwarded.substr(0, 64));
+}
+
 std::optional<HttpResponse> RankingService::limitRate(const HttpRequest& request, bool asJson) {
-    const RateLimiter::Clock::duration wait = m_limiter.take(request.peer);
+    const RateLimiter::Clock::duration wait = m_limiter.take(clientAddress(request));
     if (wait == RateLimiter::Clock::duration::zero())
         return std::nullopt;
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();

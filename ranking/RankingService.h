@@ -22,7 +22,10 @@ class RankingService : public HttpServer::Handler {
 public:
     struct Options {
         std::string keeperToken; // empty: no keeper calls
-        int submitBurst = 10;    // submissions per address at once (0: no limit) ...
+        // A reverse proxy in front: requests from this address are counted by the client
+        // address the proxy appends to X-Forwarded-For. Empty: the peer is the client.
+        std::string trustedProxy;
+        int submitBurst = 10; // submissions per address at once (0: no limit) ...
         RateLimiter::Clock::duration submitInterval = std::chrono::seconds(6); // ... then one per
         // How long a board page (without a search or a marked entry) is served as rendered.
         BoardCache::Clock::duration boardCacheTime = std::chrono::seconds(1);
@@ -50,6 +53,8 @@ private:
 
     // The keeper token check; an answer when the request may not go on.
     std::optional<HttpResponse> refuseKeeper(const HttpRequest& request) const;
+    // The address a request comes from, as far as this server can tell.
+    std::string clientAddress(const HttpRequest& request) const;
     // The rate limit; an answer (429) when the address must wait.
     std::optional<HttpResponse> limitRate(const HttpRequest& request, bool json);
 

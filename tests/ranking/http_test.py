@@ -4,6 +4,7 @@ the rate limit, shutting down under load, and two servers on one PostgreSQL data
 import json
 import os
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -11,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ranking_lib import PgCluster, Server, real_result, score_code  # noqa: E402
+from ranking_lib import SERVER, PgCluster, Server, real_result, score_code  # noqa: E402
 
 TOKEN = "keeper-token-for-tests"
 AUTH = {"Authorization": "Bearer " + TOKEN}
@@ -194,6 +195,37 @@ class Answers(unittest.TestCase):
         self.assertEqual(self.server.request("GET", "/nothing")[0], 404)
 
 
+class CommandLine(unittest.TestCase):
+    def run_server(self, *args):
+        return subprocess.run([SERVER, *args], capture_output=True, text=True, timeout=30)
+
+    def test_help_version_and_bad_arguments(self):
+        help_run = self.run_server("--help")
+        self.assertEqual(help_run.returncode, 0)
+        for option in ("--listen", "--database", "--token-file", "--rate-limit"):
+            self.assertIn(option, help_run.stdout)
+        self.assertRegex(self.run_server("--version").stdout, r"^sinkwin-ranking \d+\.\d+")
+        for args in (["--listen", "nowhere"], ["--listen"], ["--rate-limit", "-1"], ["--token"],
+                     ["--token-file", "/nonexistent/token"]):
+            with self.subTest(args=args):
+                run = self.run_server(*args)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("sinkwin-ranking:", run.stderr)
+
+    def test_token_from_a_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            token_file = os.path.join(folder, "token")
+            with open(token_file, "w") as f:
+                f.write("from-a-file\n")
+            server = Server(os.path.join(folder, "r.sqlite"), token_file=token_file)
+            try:
+                self.assertEqual(server.request("GET", "/api/export", headers={
+                    "Authorization": "Bearer from-a-file"})[0], 200)
+                self.assertEqual(server.request("GET", "/api/export", headers=AUTH)[0], 401)
+            finally:
+                server.stop()
+
+
 class RateLimit(unittest.TestCase):
     def test_submissions_per_address_are_limited(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -209,6 +241,32 @@ class RateLimit(unittest.TestCase):
                 self.assertEqual(status, 429)
                 self.assertIn("Retry-After", headers)
                 self.assertEqual(server.request("GET", "/")[0], 200)  # reading is not limited
+            finally:
+                self.assertEqual(server.stop(), 0)
+
+    def test_behind_a_proxy_the_forwarded_address_counts(self):
+        with tempfile.TemporaryDirectory() as folder:
+            server = Server(os.path.join(folder, "r.sqlite"), "--rate-limit", "1",
+                            "--trusted-proxy", "127.0.0.1")
+
+            def status(forwarded, source="127.0.0.1"):
+                """Hands in nothing much from `source`, forwarded for `forwarded`."""
+                connection = server.connection()
+                connection.source_address = (source, 0)
+                try:
+                    return server.request("POST", "/api/results", "{}",
+                                          {"X-Forwarded-For": forwarded}, connection)[0]
+                finally:
+                    connection.close()
+
+            try:
+                self.assertEqual(status("10.0.0.1"), 422)
+                self.assertEqual(status("10.0.0.1"), 429)
+                self.assertEqual(status("10.0.0.1, 10.0.0.2"), 422)  # the proxy's entry counts
+                self.assertEqual(status("10.0.0.2"), 429)
+                # From any other address the header is the client's own word: not believed.
+                self.assertEqual(status("10.0.0.3", "127.0.0.2"), 422)
+                self.assertEqual(status("10.0.0.4", "127.0.0.2"), 429)
             finally:
                 self.assertEqual(server.stop(), 0)
 
