@@ -20,7 +20,7 @@ public:
     struct Options {
         std::string host = "127.0.0.1"; // an IPv4 or IPv6 address
         int port = 8787;                // 0: any free port, see port()
-        unsigned threads = 4;
+        unsigned threads = 8;           // requests wait on the database: more threads than cores
         unsigned connectionLimit = 1000;
         unsigned perAddressLimit = 32;
         unsigned timeoutSeconds = 15;         // a connection silent this long is closed

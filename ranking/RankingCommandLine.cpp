@@ -51,7 +51,7 @@ const char* helpText() {
            "                           0: no limit)\n"
            "  --trusted-proxy ADDR     a reverse proxy: its requests count for the address it\n"
            "                           appends to X-Forwarded-For\n"
-           "  --threads N              worker threads (default 4)\n"
+           "  --threads N              worker threads (default 8)\n"
            "  --max-connections N      open connections in all (default 1000)\n"
            "  --max-per-address N      open connections from one address (default 32)\n"
            "  --timeout SECONDS        close a connection silent this long (default 15)\n"
