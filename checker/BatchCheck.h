@@ -7,7 +7,8 @@
 #include <string_view>
 
 // Checks many reported results at once. The input is CSV with the header
-// "level,score,erased,code" (columns in any order) and one result a record. The report is CSV:
+// "level,score,erased,code" (columns in any order; other columns are read and ignored) and one
+// result a record. The report is CSV:
 //   line,level,score,erased,code,verdict      verdict: ok | wrong | invalid: <reason>
 // or, when ranking, only the results that verified, best first (score, then erased count, both
 // highest first, then input order), with ranks shared by equal results:
