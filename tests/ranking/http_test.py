@@ -147,6 +147,13 @@ class Answers(unittest.TestCase):
                                                      headers=headers)[0], 401)
         self.assertIn(f"5,3000,3,{score_code(5, 3000, 3)},keeper test,",
                       "\n".join(export_rows(self.server)))
+        # The checker verifies an export as it is.
+        export = self.server.request("GET", "/api/export", headers=AUTH)[2]
+        check = subprocess.run([os.environ.get("SINKWIN_CHECK", "sinkwin-check"), "--batch", "-"],
+                               input=export, capture_output=True, text=True, timeout=30)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        verdicts = [line.rsplit(",", 1)[1] for line in check.stdout.splitlines()[1:]]
+        self.assertEqual(verdicts, ["ok"] * (len(export.splitlines()) - 1))
         self.assertEqual(self.server.request("DELETE", f"/api/results/{entry_id}",
                                              headers=AUTH)[0], 200)
         self.assertEqual(self.server.request("DELETE", f"/api/results/{entry_id}",
