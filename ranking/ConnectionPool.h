@@ -47,6 +47,13 @@ public:
         return Lease(*this, m_make());
     }
 
+    // Closes the idle connections (they were made before the database went away).
+    void clear() {
+        std::vector<std::unique_ptr<Connection>> idle;
+        std::lock_guard lock(m_mutex);
+        idle.swap(m_free);
+    }
+
 private:
     void giveBack(std::unique_ptr<Connection> connection) {
         std::lock_guard lock(m_mutex);

@@ -126,18 +126,34 @@ int PostgresStore::schemaVersion() {
 
 std::int64_t PostgresStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
                                 const RowVisitor& visit) {
-    auto connection = m_pool.acquire();
-    const std::string name = "s" + std::to_string(static_cast<int>(id));
-    if (!connection->prepared[id]) {
-        const Result prepared{
-            PQprepare(connection->pg, name.c_str(), StoreStatements::kText[id], 0, nullptr)};
-        if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK) {
-            const std::string error = connection->error();
-            if (connection->broken())
-                connection.discard();
-            throw Error("PostgreSQL cannot prepare a statement: " + error);
+    // A connection that broke (the database restarted, the network dropped it) is closed, and
+    // so are the idle ones made before the break; the statement is then tried once more on a
+    // new connection. Trying again is safe: reads change nothing, an insert that did commit
+    // before the break is found as a duplicate, and a removal finds nothing to remove.
+    for (int attempt = 0;; ++attempt) {
+        auto connection = m_pool.acquire();
+        try {
+            return runOn(*connection, id, params, visit);
+        } catch (const Error&) {
+            if (!connection->broken())
+                throw;
+            connection.discard();
+            m_pool.clear();
+            if (attempt > 0)
+                throw;
         }
-        connection->prepared[id] = true;
+    }
+}
+
+std::int64_t PostgresStore::runOn(Connection& connection, StoreStatements::Id id,
+                                  std::initializer_list<Param> params, const RowVisitor& visit) {
+    const std::string name = "s" + std::to_string(static_cast<int>(id));
+    if (!connection.prepared[id]) {
+        const Result prepared{
+            PQprepare(connection.pg, name.c_str(), StoreStatements::kText[id], 0, nullptr)};
+        if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
+            throw Error("PostgreSQL cannot prepare a statement: " + connection.error());
+        connection.prepared[id] = true;
     }
     // Every value goes as text; the server reads it as the parameter's type.
     std::array<std::string, 8> numbers;
@@ -164,15 +180,11 @@ std::int64_t PostgresStore::run(StoreStatements::Id id, std::initializer_list<Pa
         for (const Param& param : params)
             formats[i++] = std::holds_alternative<std::string_view>(param) ? 1 : 0;
     }
-    const Result result{PQexecPrepared(connection->pg, name.c_str(), static_cast<int>(count),
+    const Result result{PQexecPrepared(connection.pg, name.c_str(), static_cast<int>(count),
                                        values.data(), lengths.data(), formats.data(), 0)};
     const ExecStatusType status = PQresultStatus(result.result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const std::string error = PQresultErrorMessage(result.result);
-        if (connection->broken())
-            connection.discard();
-        throw Error("PostgreSQL: " + error);
-    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));
     if (visit) {
         const int rows = PQntuples(result.result);
         for (int row = 0; row < rows; ++row)

@@ -24,6 +24,8 @@ protected:
 private:
     struct Connection;
     std::unique_ptr<Connection> connect();
+    std::int64_t runOn(Connection& connection, StoreStatements::Id statement,
+                       std::initializer_list<Param> params, const RowVisitor& visit);
     void migrate();
 
     std::string m_conninfo;

@@ -309,6 +309,7 @@ class Shutdown(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             database = os.path.join(folder, "r.sqlite")
             server = Server(database, "--rate-limit", "0")
+            self.addCleanup(server.stop, 9)  # after a failure too
             acknowledged, stop = [], threading.Event()
             threads = [threading.Thread(target=submit_until_stopped,
                                         args=(server, 100000 * t, acknowledged, stop))
@@ -346,6 +347,8 @@ class TwoServersOnePostgres(unittest.TestCase):
             try:
                 database = cluster.new_database()
                 servers = [Server(database, "--rate-limit", "0", token=TOKEN) for _ in range(2)]
+                for server in servers:
+                    self.addCleanup(server.stop, 9)  # after a failure too
                 shared = [real_result(2, n, "shared") for n in range(1, 31)]
                 outcomes, lock = [], threading.Lock()
 
@@ -372,10 +375,17 @@ class TwoServersOnePostgres(unittest.TestCase):
                 self.assertEqual(len(rows), 30 + 8 * 30)
                 self.assertEqual(len(set(r.rsplit(",", 1)[0] for r in rows)), len(rows))
 
-                # The database goes away: the servers say so and keep running.
+                # The database goes away: the servers say so and keep running; when it is
+                # back, they serve again.
                 cluster.stop()
                 self.assertEqual(servers[0].request("GET", "/healthz")[0], 503)
                 self.assertEqual(servers[0].submit(real_result(2, 99, "late"))[0], 503)
+                self.assertEqual(servers[1].request("GET", "/?level=2&name=late")[0], 503)
+                cluster.restart()
+                for server in servers:
+                    self.assertEqual(server.request("GET", "/healthz")[0], 200)
+                self.assertEqual(servers[0].submit(real_result(2, 99, "late"))[0], 201)
+                self.assertEqual(servers[1].submit(real_result(2, 99, "late"))[0], 200)
                 for server in servers:
                     self.assertEqual(server.stop(), 0)
             finally:

@@ -111,6 +111,9 @@ class PgCluster:
     def stop(self):
         subprocess.run([PG_CLUSTER, "stop", self.folder], check=False)
 
+    def restart(self):
+        subprocess.run([PG_CLUSTER, "restart", self.folder], check=True)
+
 
 def wait_until(predicate, timeout=10.0):
     deadline = time.monotonic() + timeout
