@@ -178,6 +178,13 @@ void CMainFrame::ShowAsWindow(CommandActions& actions) {
     }
     constexpr int width = 200;
     constexpr int height = 120;
+    // A small tool window of fixed size: tiling window managers (sway, i3) float such a window
+    // at its own size rather than filling the screen with it; stacking ones show it as before.
+    // The flags are set once, before the first show (setting them recreates the window).
+    if (windowType() != Qt::Tool)
+        setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(width, height);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     setGeometry(area.x() + area.width() / 2 - width / 2, area.y() + area.height() / 2 - height / 2,
                 width, height);

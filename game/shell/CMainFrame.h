@@ -46,8 +46,8 @@ public:
     // Chooses the icon for the running state and the lives and announces it (trayIconChosen).
     void UpdateTrayIcon();
 
-    // Shows the frame as the game's window (no notification area): centred, 200 x 120, with
-    // menu 128 built from `actions`.
+    // Shows the frame as the game's window (no notification area): a tool window of the fixed
+    // size 200 x 120, centred, with menu 128 built from `actions`.
     void ShowAsWindow(CommandActions& actions);
     // Shows `icon` as the window's icon and in its client area.
     void SetIcon(const QIcon& icon);

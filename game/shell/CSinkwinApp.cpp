@@ -37,7 +37,10 @@ bool CSinkwinApp::InitInstance(Shell shell) {
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setToolTip(GameStrings::kTrayTip);
     m_tray->setContextMenu(m_trayMenu.get());
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &CSinkwinApp::OnTrayActivated);
+    // Queued: the About box runs a modal loop, and a StatusNotifierItem host's Activate call
+    // must have its answer at once, not when the box closes.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &CSinkwinApp::OnTrayActivated,
+            Qt::QueuedConnection);
 
     SetTrayIcon(1);
     UpdateCommandUI();
@@ -85,7 +88,13 @@ void CSinkwinApp::SetTrayIcon(int index) {
 }
 
 void CSinkwinApp::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // In an XEmbed notification area the icon is a window of ours (Qt knows where it is): a
+    // single click reports Trigger on its press and does nothing, a double click opens the
+    // About box. A StatusNotifierItem host draws the icon itself, where Qt cannot see it, and
+    // knows no double click: its left click (Activate, reported as Trigger) opens the box.
+    const bool hostDrawsIcon = m_tray && m_tray->geometry().isEmpty();
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && hostDrawsIcon))
         OnAppAbout();
 }
 

@@ -19,7 +19,8 @@ class QMenu;
 
 // The game's application: start-up and shut-down, the game session, the main frame, the six
 // icons and the notification-area icon with its popup menu (menu 162). A double-click on the
-// icon opens the About box. Without a notification area the main frame is shown as a window.
+// icon opens the About box (a left click, where the notification area has no double click).
+// Without a notification area the main frame is shown as a window.
 class CSinkwinApp : public QObject {
     Q_OBJECT
 public:

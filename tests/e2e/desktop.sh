@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
-# A private X desktop for end-to-end tests: Xvfb (1024x768x24) on a free display, the openbox
-# window manager and trayer as the notification area (top right, 160 x 24 px).
+# Private desktops for end-to-end tests, at 1024x768, of two kinds:
+#   X (the default)  Xvfb (depth 24) on a free display, the openbox window manager and trayer as
+#                    the notification area: an XEmbed system tray, top right, 160 x 24 px.
+#   sway (--sway)    the sway Wayland compositor, headless with software rendering, XWayland
+#                    for the X programs, and waybar's tray as the notification area: a
+#                    StatusNotifierItem host at the top right of a 24 px bar, reached over a
+#                    private D-Bus session bus. sway refuses to run as root: when this script
+#                    runs as root, the desktop (bus, sway, waybar, XWayland) runs as the user
+#                    nobody, in folders of its own, and lets this script's user in.
 #
 # Usage:
-#   desktop.sh [--shot FILE] [--] COMMAND [ARGS...]
-#       Starts the desktop, waits until the X server, the window manager and the notification
-#       area answer, runs COMMAND with DISPLAY and XAUTHORITY set, and stops what it started
-#       (also when COMMAND fails, or when this script is interrupted or terminated).
+#   desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
+#       Starts the desktop, waits until the display server, the window manager and the
+#       notification area answer, runs COMMAND in the environment below, and stops what it
+#       started (also when COMMAND fails, or when this script is interrupted or terminated).
+#       --sway       the sway desktop instead of the X one.
+#       --no-tray    starts no notification area (a desktop without one).
 #       --shot FILE  saves a screenshot of the whole screen to FILE after COMMAND ends,
 #                    whether it succeeded or not.
-#       --no-tray    starts no notification area (a desktop without one); then
-#                    SINKWIN_E2E_TRAY_WINDOW is empty.
 #       Exit status: COMMAND's; 125 when the desktop could not be started; 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
-#       Saves a screenshot of the current $DISPLAY to FILE (PNG by the file's extension).
-#       Meant for use from inside COMMAND: "$SINKWIN_E2E_DESKTOP" shot "$SINKWIN_E2E_SHOT_DIR/x.png"
+#       Saves a screenshot of the current desktop to FILE (PNG): of $WAYLAND_DISPLAY when it
+#       is set, else of $DISPLAY. Meant for use from inside COMMAND:
+#       "$SINKWIN_E2E_DESKTOP" shot "$SINKWIN_E2E_SHOT_DIR/x.png"
 #
 # Environment that COMMAND sees:
-#   DISPLAY, XAUTHORITY    the private desktop
+#   DISPLAY                the X display (XWayland's on sway); XAUTHORITY on the X desktop
+#   WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, XDG_SESSION_TYPE
+#                          on sway: its socket (an absolute path), its IPC socket, a runtime
+#                          folder of COMMAND's own, the private session bus, "wayland"
 #   SINKWIN_E2E_DESKTOP    the path of this script (for the shot subcommand)
 #   SINKWIN_E2E_SHOT_DIR   where to save screenshots: kept if already set (CTest sets it to a
 #                          folder of the build tree), otherwise the current directory; created
-#   SINKWIN_E2E_TRAY_WINDOW the X window id of trayer's panel
+#   SINKWIN_E2E_TRAY_WINDOW the X window id of trayer's panel; empty on sway and with --no-tray
 #   SINKWIN_BIN_DIR        passed through unchanged (CTest sets it to the built programs' folder)
 #
 # Processes left running by COMMAND in its own process group are stopped with it; the script
@@ -43,18 +54,24 @@ die() {
 
 take_shot() {
     local file=$1
-    mkdir -p "$(dirname "$file")" && import -display "$DISPLAY" -window root "$file"
+    mkdir -p "$(dirname "$file")" || return 1
+    if [[ -n ${WAYLAND_DISPLAY:-} ]]; then
+        grim -t png "$file"
+    else
+        import -display "$DISPLAY" -window root "$file"
+    fi
 }
 
 if [[ ${1:-} == shot ]]; then
     [[ $# -eq 2 ]] || die "usage: desktop.sh shot FILE"
-    [[ -n ${DISPLAY:-} ]] || die "shot: DISPLAY is not set"
+    [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]] || die "shot: neither WAYLAND_DISPLAY nor DISPLAY is set"
     take_shot "$2" || die "shot: could not save $2"
     exit 0
 fi
 
 shot_file=
 with_tray=true
+sway=false
 while [[ $# -gt 0 ]]; do
     case $1 in
     --shot)
@@ -66,6 +83,10 @@ while [[ $# -gt 0 ]]; do
         with_tray=false
         shift
         ;;
+    --sway)
+        sway=true
+        shift
+        ;;
     --)
         shift
         break
@@ -74,8 +95,13 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
     esac
 done
-[[ $# -gt 0 ]] || die "usage: desktop.sh [--shot FILE] [--] COMMAND [ARGS...]"
-for tool in Xvfb xauth mcookie openbox trayer xdpyinfo xprop xwininfo import setsid; do
+[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
+if $sway; then
+    tools=(sway swaymsg waybar Xwayland dbus-run-session busctl grim xhost setpriv xdpyinfo)
+else
+    tools=(Xvfb xauth mcookie openbox trayer xdpyinfo xprop xwininfo import)
+fi
+for tool in "${tools[@]}" setsid; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -83,6 +109,7 @@ work_dir=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-e2e.XXXXXX") || die "no temporary 
 xvfb_pid=
 openbox_pid=
 trayer_pid=
+sway_pid=
 command_pid=
 
 # Stops whatever of ours is still running, newest first, and removes the temporary folder.
@@ -91,6 +118,7 @@ cleanup() {
         kill -TERM -- "-$command_pid" 2>/dev/null
         wait "$command_pid" 2>/dev/null
     fi
+    [[ -n $sway_pid ]] && stop_sway
     local pid
     for pid in $trayer_pid $openbox_pid $xvfb_pid; do
         kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -107,6 +135,14 @@ trap 'on_signal 1' HUP
 trap 'on_signal 2' INT
 trap 'on_signal 15' TERM
 
+# True while process $1 runs (an ended child that was not waited for yet does not count).
+alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat%% *} != Z ]]
+}
+
 # Calls "$@" every 0.1 s until it succeeds; fails after WAIT_SECONDS or when process $1 dies.
 wait_until() {
     local pid=$1
@@ -114,7 +150,7 @@ wait_until() {
     local tries=$((WAIT_SECONDS * 10))
     while ((tries-- > 0)); do
         "$@" >/dev/null 2>&1 && return 0
-        kill -0 "$pid" 2>/dev/null || return 1
+        alive "$pid" || return 1
         sleep 0.1
     done
     return 1
@@ -137,40 +173,138 @@ tray_answers() {
     id=$(tray_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'
 }
 
-# A free display: no lock file and no socket. Another run may take the same number at the
-# same moment; then Xvfb fails on its lock and the next number is tried.
-export XAUTHORITY=$work_dir/Xauthority
-touch "$XAUTHORITY"
-for number in $(seq 90 189); do
-    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    export DISPLAY=:$number
-    # -noreset: without it the server resets when its last client leaves, and a client that
-    # connects just then (openbox right after the readiness probe) is refused.
-    xauth -q add "$DISPLAY" . "$(mcookie)" || die "xauth failed"
-    Xvfb "$DISPLAY" -screen 0 "$SCREEN_GEOMETRY" -auth "$XAUTHORITY" -nolisten tcp -noreset \
-        >"$work_dir/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_until "$xvfb_pid" x_answers && break
-    kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-done
-[[ -n $xvfb_pid ]] || die "no X server started (last log: $(tail -n 3 "$work_dir/xvfb.log" 2>/dev/null))"
+start_x_desktop() {
+    # A free display: no lock file and no socket. Another run may take the same number at the
+    # same moment; then Xvfb fails on its lock and the next number is tried.
+    export XAUTHORITY=$work_dir/Xauthority
+    touch "$XAUTHORITY"
+    local number
+    for number in $(seq 90 189); do
+        [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+        export DISPLAY=:$number
+        # -noreset: without it the server resets when its last client leaves, and a client that
+        # connects just then (openbox right after the readiness probe) is refused.
+        xauth -q add "$DISPLAY" . "$(mcookie)" || die "xauth failed"
+        Xvfb "$DISPLAY" -screen 0 "$SCREEN_GEOMETRY" -auth "$XAUTHORITY" -nolisten tcp -noreset \
+            >"$work_dir/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        wait_until "$xvfb_pid" x_answers && break
+        kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    done
+    [[ -n $xvfb_pid ]] || die "no X server started (last log: $(tail -n 3 "$work_dir/xvfb.log" 2>/dev/null))"
 
-openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
-openbox_pid=$!
-wait_until "$openbox_pid" window_manager_answers ||
-    die "openbox did not start: $(tail -n 5 "$work_dir/openbox.log")"
+    openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
+    openbox_pid=$!
+    wait_until "$openbox_pid" window_manager_answers ||
+        die "openbox did not start: $(tail -n 5 "$work_dir/openbox.log")"
 
-if $with_tray; then
-    trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
-        --transparent false --SetDockType true --SetPartialStrut true >"$work_dir/trayer.log" 2>&1 &
-    trayer_pid=$!
-    wait_until "$trayer_pid" tray_answers || die "trayer did not start: $(tail -n 5 "$work_dir/trayer.log")"
+    if $with_tray; then
+        trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
+            --transparent false --SetDockType true --SetPartialStrut true >"$work_dir/trayer.log" 2>&1 &
+        trayer_pid=$!
+        wait_until "$trayer_pid" tray_answers || die "trayer did not start: $(tail -n 5 "$work_dir/trayer.log")"
+    fi
+    SINKWIN_E2E_TRAY_WINDOW=$(tray_window)
+}
+
+# The sway desktop. Its user owns the runtime folder where sway, XWayland and the bus put their
+# sockets; sway's exec tells which display names it got. The bus, sway and what sway starts
+# make one process group (sway_pid is its leader, dbus-run-session), stopped together.
+start_sway_desktop() {
+    local run=$work_dir/run
+    as_desktop_user=()
+    if ((EUID == 0)); then
+        as_desktop_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        chmod 711 "$work_dir" || die "chmod failed"
+    fi
+    mkdir -m 700 "$run" || die "no runtime folder"
+    if ((EUID == 0)); then
+        chown nobody:nogroup "$run" || die "chown failed"
+    fi
+    export SWAYSOCK=$run/sway.sock
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus
+
+    # A session bus that lets in the desktop's user and this script's.
+    cat >"$work_dir/bus.conf" <<EOF
+<busconfig>
+  <type>session</type>
+  <listen>$DBUS_SESSION_BUS_ADDRESS</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    # waybar with the tray alone, as a 24 px bar at the top. A "bar { swaybar_command }" block
+    # does not start it; sway's exec does.
+    cat >"$work_dir/waybar.json" <<EOF
+{ "position": "top", "height": 24, "modules-right": ["tray"],
+  "tray": { "icon-size": 16, "spacing": 4 } }
+EOF
+    echo 'window#waybar { background: #202020; } #tray { padding: 0 4px; }' >"$work_dir/waybar.css"
+    {
+        echo "xwayland force"
+        echo "output HEADLESS-1 resolution ${SCREEN_GEOMETRY%x*}"
+        echo "exec echo \"\$WAYLAND_DISPLAY \$DISPLAY\" >$run/displays.new && mv $run/displays.new $run/displays"
+        $with_tray && echo "exec waybar --config $work_dir/waybar.json --style $work_dir/waybar.css"
+    } >"$work_dir/sway.conf"
+    chmod 644 "$work_dir"/bus.conf "$work_dir"/waybar.* "$work_dir"/sway.conf
+
+    setsid "${as_desktop_user[@]}" env -i PATH="$PATH" HOME="$run" XDG_RUNTIME_DIR="$run" \
+        LANG=C.UTF-8 SWAYSOCK="$SWAYSOCK" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+        WLR_LIBINPUT_NO_DEVICES=1 \
+        dbus-run-session --config-file="$work_dir/bus.conf" -- sway --config "$work_dir/sway.conf" \
+        >"$work_dir/sway.log" 2>&1 &
+    sway_pid=$!
+    wait_until "$sway_pid" sway_answers || die "sway did not start: $(tail -n 5 "$work_dir/sway.log")"
+    local names
+    read -r -a names <"$run/displays"
+    export WAYLAND_DISPLAY=$run/${names[0]} DISPLAY=${names[1]}
+    # XWayland lets in its own user only; the programs under test run as this script's user.
+    if ((EUID == 0)); then
+        wait_until "$sway_pid" "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" ||
+            die "XWayland does not answer on $DISPLAY: $(tail -n 5 "$work_dir/sway.log")"
+    fi
+    wait_until "$sway_pid" x_answers || die "XWayland does not answer on $DISPLAY"
+    if $with_tray; then
+        wait_until "$sway_pid" status_notifier_host_answers ||
+            die "waybar's tray did not start: $(tail -n 5 "$work_dir/sway.log")"
+    fi
+    export XDG_RUNTIME_DIR=$work_dir/user-run XDG_SESSION_TYPE=wayland
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    SINKWIN_E2E_TRAY_WINDOW=
+}
+
+sway_answers() { [[ -s $work_dir/run/displays ]] && swaymsg -t get_outputs; }
+
+status_notifier_host_answers() {
+    [[ $(busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered) == "b true" ]]
+}
+
+# Asks sway to end (its clients, waybar and XWayland, go with it, and then the bus), and stops
+# what is left of the group.
+stop_sway() {
+    swaymsg exit >/dev/null 2>&1
+    local tries=30
+    while ((tries-- > 0)) && alive "$sway_pid"; do sleep 0.1; done
+    kill -TERM -- "-$sway_pid" 2>/dev/null
+    wait "$sway_pid" 2>/dev/null
+    sway_pid=
+}
+
+if $sway; then
+    start_sway_desktop
+else
+    start_x_desktop
 fi
 
 export SINKWIN_E2E_DESKTOP=$script_path
 export SINKWIN_E2E_SHOT_DIR=${SINKWIN_E2E_SHOT_DIR:-$PWD}
-SINKWIN_E2E_TRAY_WINDOW=$(tray_window)
 export SINKWIN_E2E_TRAY_WINDOW
 mkdir -p "$SINKWIN_E2E_SHOT_DIR"
 

@@ -1,12 +1,35 @@
 #!/usr/bin/env bash
-# Run through desktop.sh: the private desktop answers at its size and depth, openbox manages
-# it, trayer's notification area is mapped at the top right, and a screenshot shows it.
+# Run through desktop.sh (either desktop): the private desktop answers at its size, its window
+# manager manages it, the notification area is up, and a screenshot shows it.
+#   X:    depth 24, openbox, trayer's panel mapped at the top right.
+#   sway: XWayland answers, sway's output is 1024x768, it runs as an unprivileged user when
+#         the test runs as root, waybar's tray is the StatusNotifierItem host on the session
+#         bus, and its bar is painted at the top.
 set -euo pipefail
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$0")/e2e_lib.sh"
 
 info=$(xdpyinfo)
 grep -q 'dimensions: *1024x768 pixels' <<<"$info" || fail "screen is not 1024x768"
+
+if [[ -n ${WAYLAND_DISPLAY:-} ]]; then
+    [[ $(swaymsg -t get_outputs | jq -r '.[0] | "\(.rect.width)x\(.rect.height)"') == 1024x768 ]] ||
+        fail "sway's output is not 1024x768"
+    owner=$(stat -c %U "$SWAYSOCK")
+    ((EUID != 0)) || [[ $owner != root ]] || fail "sway runs as root"
+    [[ $(busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered) == "b true" ]] ||
+        fail "no StatusNotifierItem host on the session bus"
+    shot=$(save_shot desktop-sway)
+    [[ $(identify -format '%wx%h' "$shot") == 1024x768 ]] || fail "screenshot is not 1024x768"
+    # The bar differs from the empty desktop below it.
+    bar=$(convert "$shot" -format '%[hex:p{512,12}]' info:)
+    desktop=$(convert "$shot" -format '%[hex:p{512,400}]' info:)
+    [[ $bar != "$desktop" ]] || fail "waybar's bar not drawn in the screenshot ($bar)"
+    echo "sway desktop (user $owner) answers on $WAYLAND_DISPLAY, XWayland $DISPLAY; screenshot $shot"
+    exit 0
+fi
+
 grep -q 'depth of root window: *24 planes' <<<"$info" || fail "root depth is not 24"
 
 check=$(xprop -root _NET_SUPPORTING_WM_CHECK)

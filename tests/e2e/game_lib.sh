@@ -49,20 +49,16 @@ game_windows() {
 # The joke dialogs: the game's windows outside the window manager's care with a title.
 joke_dialogs() { game_windows | awk '$6 == "yes" && $7 != "sinkwin" && $7 != ""'; }
 
-# Which of the game's six icons the notification area shows: the icon resource number whose
-# artwork is closest to the screen pixels of the icon.
-shown_icon() {
-    local x y w h
-    read -r x y w h < <(tray_icon_geometry) || return 1
-    import -display "$DISPLAY" -window root "$WORK/screen.png" || return 1
-    convert "$WORK/screen.png" -crop "${w}x${h}+$x+$y" +repage "$WORK/icon.png"
-    local background
-    background=$(convert "$WORK/screen.png" -format "%[pixel:p{$((x - 3)),$((y + h / 2))}]" info:)
+# Which of the game's six icons the picture file $1 shows, drawn over the colour $2: "NUMBER
+# RMSE", the icon resource number whose artwork is closest, and how far it is (0 to 1).
+closest_icon() {
+    local picture=$1 background=$2 w h
+    read -r w h < <(identify -format '%w %h\n' "$picture") || return 1
     local best='' best_score=2 number score
     for number in 128 164 165 166 168 167; do
         rsvg-convert -w "$w" -h "$h" "$GAME_ICONS/$number.svg" |
             convert - -background "$background" -flatten "$WORK/ref.png"
-        score=$(compare -metric RMSE "$WORK/icon.png" "$WORK/ref.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+        score=$(compare -metric RMSE "$picture" "$WORK/ref.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
         if awk -v a="$score" -v b="$best_score" 'BEGIN { exit !(a < b) }'; then
             best=$number
             best_score=$score
@@ -70,14 +66,31 @@ shown_icon() {
     done
     echo "$best $best_score"
 }
+
+# Which of the game's six icons the notification area shows (see closest_icon), from the
+# screen pixels of the icon.
+shown_icon() {
+    local x y w h
+    read -r x y w h < <(tray_icon_geometry) || return 1
+    import -display "$DISPLAY" -window root "$WORK/screen.png" || return 1
+    convert "$WORK/screen.png" -crop "${w}x${h}+$x+$y" +repage "$WORK/icon.png"
+    local background
+    background=$(convert "$WORK/screen.png" -format "%[pixel:p{$((x - 3)),$((y + h / 2))}]" info:)
+    closest_icon "$WORK/icon.png" "$background"
+}
 icon_is() { [[ $(shown_icon | cut -d' ' -f1) == "$1" ]]; }
 
-# True when no joke dialog covers the icon, so a click reaches it.
+# True when no joke dialog covers the screen point ($1, $2), so a click there reaches what
+# lies below.
+point_clear() {
+    joke_dialogs | awk -v px="$1" -v py="$2" '
+        $2 <= px && px < $2 + $4 && $3 <= py && py < $3 + $5 { covered = 1 } END { exit covered }'
+}
+# True when no joke dialog covers the icon.
 icon_clear() {
     local ix iy iw ih
     read -r ix iy iw ih < <(tray_icon_geometry) || return 1
-    joke_dialogs | awk -v px=$((ix + iw / 2)) -v py=$((iy + ih / 2)) '
-        $2 <= px && px < $2 + $4 && $3 <= py && py < $3 + $5 { covered = 1 } END { exit covered }'
+    point_clear $((ix + iw / 2)) $((iy + ih / 2))
 }
 
 # Opens the icon's menu with a right click on the icon.

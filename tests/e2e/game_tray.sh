@@ -3,8 +3,8 @@
 # The icon appears; its menu has "めちゃかんたん" checked and the check follows "超人"; Start
 # turns the icon into five hearts; joke dialogs come in from above the top edge and sink;
 # Stop shows the game-over report, whose code the score checker accepts; About opens on a
-# double click; the menu works during the report, and Exit there ends the program and takes
-# the icon away.
+# double click, not on a single click; the menu works during the report, and Exit there ends
+# the program and takes the icon away.
 # Conditions in single quotes are expanded when wait_for evals them; start_game passes its
 # arguments to the game, none here.
 # shellcheck disable=SC2016,SC2119
@@ -40,8 +40,11 @@ note "level chosen: $(shot menu-superhuman)"
 xdotool key Escape Escape
 wait_for 5 menu_closed || fail "Escape does not close the menu"
 
-# About on a double click on the icon.
+# A single click on the icon does nothing; About opens on a double click.
 read -r ix iy iw ih < <(tray_icon_geometry)
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+sleep 1 # nothing may appear; longer than a double click's interval, too
+[[ -z $(window_titled "バージョン情報") ]] || fail "a single click opens the About box"
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
 wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "double click opens no About box"
 note "About box: $(shot about)"

@@ -43,6 +43,13 @@ void choose(CSinkwinApp& app, int id) {
     QCoreApplication::sendPostedEvents(&app.commands(), QEvent::MetaCall);
 }
 
+// The icon reports a click as the notification area does; the application handles it through
+// the event loop.
+void activate(CSinkwinApp& app, QSystemTrayIcon::ActivationReason reason) {
+    emit app.trayIcon()->activated(reason);
+    QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
+}
+
 } // namespace
 
 class CSinkwinAppTest : public QObject {
@@ -158,23 +165,43 @@ private slots:
         int aboutBoxes = 0;
         QTimer::singleShot(0, this, [&] {
             // A second double-click while the box is open raises it instead of stacking another.
-            emit app.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+            activate(app, QSystemTrayIcon::DoubleClick);
             for (QWidget* w : QApplication::topLevelWidgets())
                 aboutBoxes += w->isVisible() && w == app.aboutBox();
             title = app.aboutBox()->windowTitle();
             app.aboutBox()->reject();
         });
-        emit app.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        activate(app, QSystemTrayIcon::DoubleClick);
         QCOMPARE(title, QStringLiteral("バージョン情報"));
         QCOMPARE(aboutBoxes, 1);
         QVERIFY(!app.aboutBox());
 
-        // A single click, a middle click or the context request opens nothing.
-        for (auto reason :
-             {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
-            emit app.trayIcon()->activated(reason);
+        // A middle click or the context request opens nothing.
+        for (auto reason : {QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}) {
+            activate(app, reason);
             QVERIFY(!app.aboutBox());
         }
+    }
+
+    void leftClickOpensAboutWhereTheHostDrawsTheIcon() {
+        // Here no window of ours shows the icon (its geometry is empty), as under a
+        // StatusNotifierItem host, whose left click (Activate) arrives as Trigger.
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        QVERIFY(app.trayIcon()->geometry().isEmpty());
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            if (app.aboutBox()) {
+                title = app.aboutBox()->windowTitle();
+                app.aboutBox()->reject();
+            }
+        });
+        emit app.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        // The host's call has returned before the box opens: its answer does not wait for it.
+        QVERIFY(title.isEmpty());
+        QCoreApplication::sendPostedEvents(&app, QEvent::MetaCall);
+        QCOMPARE(title, QStringLiteral("バージョン情報"));
+        QVERIFY(!app.aboutBox());
     }
 
     void windowShellWithoutNotificationArea() {
@@ -186,6 +213,11 @@ private slots:
         QVERIFY(frame->isVisible());
         QVERIFY(!app.trayIcon()->isVisible());
         QCOMPARE(frame->size(), QSize(200, 120));
+        // Small and fixed, of the tool window's kind, so that tiling window managers float it.
+        QCOMPARE(frame->minimumSize(), QSize(200, 120));
+        QCOMPARE(frame->maximumSize(), QSize(200, 120));
+        QCOMPARE(frame->windowType(), Qt::Tool);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Sinkwin"));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(qAbs(frame->geometry().center().x() - area.center().x()) <= 1);
         QVERIFY(qAbs(frame->geometry().center().y() - area.center().y()) <= 1);
