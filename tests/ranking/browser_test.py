@@ -104,6 +104,12 @@ class Pages(unittest.TestCase):
         self.assertIn("出せない結果", verdict)
         self.shot("ranking-refused-desktop")
 
+    def test_the_games_icon_is_in_the_caption(self):
+        self.open("/")
+        width = self.browser.execute_script(
+            "return document.querySelector('.caption img').naturalWidth")
+        self.assertGreater(width, 0)
+
     def test_phone_width(self):
         for path, name in (("/?level=3", "ranking-board-phone"),
                            ("/submit?level=1", "ranking-submit-phone")):
