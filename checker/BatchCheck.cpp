@@ -93,7 +93,8 @@ struct BatchCheck::Impl {
     Sink err;
     std::string outBuffer;
     std::array<std::size_t, 4> columnOf{}; // record field index of each column
-    bool inputOrder = false;               // the columns stand in the report's order
+    std::size_t fieldCount = 0;            // the header's fields: every record has as many
+    bool inputOrder = false;               // the columns stand in the report's order, alone
     // In blocks, so that growing never copies it all (and never needs twice its memory).
     std::deque<Verified> verified;
     bool anyWrong = false;
@@ -162,19 +163,25 @@ void BatchCheck::appendEchoed(std::string& out, std::string_view value) {
 }
 
 bool BatchCheck::Impl::readHeader(const CsvReader::Record& header) {
-    if (header.error() || header.count() != kColumns.size())
+    if (header.error() || header.count() < kColumns.size())
         return false;
     std::array<bool, 4> seen{};
     for (std::size_t i = 0; i < header.count(); ++i) {
         std::size_t column = 0;
         while (column < kColumns.size() && !sameName(header.field(i), kColumns[column]))
             ++column;
-        if (column == kColumns.size() || seen[column])
+        if (column == kColumns.size())
+            continue; // another column (a name, a time): read and ignored
+        if (seen[column])
             return false;
         seen[column] = true;
         columnOf[column] = i;
     }
-    inputOrder = columnOf == std::array<std::size_t, 4>{0, 1, 2, 3};
+    if (std::find(seen.begin(), seen.end(), false) != seen.end())
+        return false;
+    fieldCount = header.count();
+    inputOrder =
+        fieldCount == kColumns.size() && columnOf == std::array<std::size_t, 4>{0, 1, 2, 3};
     return true;
 }
 
@@ -188,8 +195,9 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
     bool valid = false;
     if (record.error())
         reason = record.error();
-    else if (record.count() != kColumns.size())
-        reason = "expected 4 fields, found " + std::to_string(record.count());
+    else if (record.count() != fieldCount)
+        reason = "expected " + std::to_string(fieldCount) + " fields, found " +
+                 std::to_string(record.count());
     else
         valid = ResultCheck::readNumber("level", value[Level], ResultCheck::kMinLevel,
                                         ResultCheck::kMaxLevel, &level, &reason) &&

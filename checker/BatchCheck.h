@@ -9,7 +9,8 @@
 class CsvReader;
 
 // Checks many reported results at once. The input is CSV with the header
-// "level,score,erased,code" (columns in any order) and one result a record. The report is CSV:
+// "level,score,erased,code" (columns in any order; other columns are read and ignored) and one
+// result a record. The report is CSV:
 //   line,level,score,erased,code,verdict
 // with the verdict ok, wrong, implausible: <reason> (the code matches, but no game can produce
 // the result) or invalid: <reason>,

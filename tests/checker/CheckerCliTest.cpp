@@ -349,6 +349,18 @@ private slots:
         QTest::newRow("header only") << header << 0;
         QTest::newRow("columns in another order")
             << "Code, Level ,score,erased\n" + code(2, 400, 1).toLatin1() + ",2,400,1" << 0;
+        QTest::newRow("other columns are read and ignored")
+            << "level,score,erased,code,name,handed_in\n1,0,0," + code(1, 0, 0).toLatin1() +
+                   ",\"a, \"\"b\"\"\",2026-12-12T19:00:00Z\n"
+            << 0;
+        QTest::newRow("a line short of the header's columns")
+            << "level,score,erased,code,name\n1,0,0," + code(1, 0, 0).toLatin1() + "\n"
+            << 2;
+        QTest::newRow("one of the four missing")
+            << QByteArray("level,score,code,name\n1,0,x,y\n") << 2;
+        QTest::newRow("a column twice")
+            << "level,score,erased,code,score\n1,0,0," + code(1, 0, 0).toLatin1() + ",0\n"
+            << 2;
         QTest::newRow("one wrong") << header + "1,0,0,00000000\n" << 1;
         QTest::newRow("one implausible") << header + "3,60001,0,e85715c3\n" << 1;
         QTest::newRow("wrong and invalid") << header + "1,0,0,00000000\n1,0,,x\n" << 2;

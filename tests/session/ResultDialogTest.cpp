@@ -1,12 +1,17 @@
 #include "game/dialogs/ResultDialog.h"
 #include "game/res/ResultTemplate.h"
+#include "platform/CStaticLink.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -168,6 +173,48 @@ private slots:
         ShowGameOverReport(5, 5400, 1);
         QVERIFY(closed);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The context menu's "ランキングに送る" opens the submit page of the ranking named in
+    // sinkwin.conf (or the maker's page), with the result filled in.
+    void sendsTheResultToTheRanking_data() {
+        QTest::addColumn<QByteArray>("conf"); // empty: no file
+        QTest::addColumn<QString>("opened");
+        const QString query = "submit?level=3&score=6000&erased=10&code=e85715c3";
+        QTest::newRow("no file: the maker's page")
+            << QByteArray() << "https://sinkwin.example.org/" + query;
+        QTest::newRow("a local ranking") << QByteArray("ranking_url=http://127.0.0.1:8787\n")
+                                         << "http://127.0.0.1:8787/" + query;
+        QTest::newRow("a ranking in a folder, other keys around")
+            << QByteArray("[General]\nsound=off\nranking_url = https://club.example/sinkwin/\n")
+            << "https://club.example/sinkwin/" + query;
+    }
+    void sendsTheResultToTheRanking() {
+        QFETCH(QByteArray, conf);
+        QFETCH(QString, opened);
+        QTemporaryDir config;
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        if (!conf.isEmpty()) {
+            QDir(config.path()).mkpath("sinkwin");
+            QFile file(config.filePath("sinkwin/sinkwin.conf"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(conf);
+        }
+        auto report = PrepareGameOverReport(3, 6000, 10);
+        qputenv("XDG_CONFIG_HOME", previous);
+
+        QCOMPARE(report->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(report->actions().size(), 1);
+        QCOMPARE(report->actions().front()->text(), QStringLiteral("ランキングに送る"));
+        QStringList urls;
+        CStaticLink::setOpener([&](const QUrl& url) {
+            urls << url.toString();
+            return true;
+        });
+        report->actions().front()->trigger();
+        CStaticLink::setOpener({});
+        QCOMPARE(urls, QStringList{opened});
     }
 };
 

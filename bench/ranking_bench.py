@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""sinkwin-ranking under load with wrk on loopback, beside its own HTTP layer answering "hello"
+(ranking-hello) in the same run:
+  - results verified and stored per second, on SQLite and on PostgreSQL (a private cluster,
+    fsync on), against the hello handler's POSTs per second at the same concurrency;
+  - the board page's latency (p50, p99) at 100 connections, against hello's;
+  - the server's memory (RSS) over a long mixed load.
+  ranking_bench.py [--quick] [--soak SECONDS] SERVER HELLO"""
+import argparse
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "ranking"))
+from ranking_lib import PgCluster, real_result  # noqa: E402
+
+WRK_THREADS = 2
+
+
+def start(command, log_path, pattern):
+    log = open(log_path, "w")
+    process = subprocess.Popen(command, stdout=log, stderr=log)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        with open(log_path) as f:
+            match = re.search(pattern, f.read())
+        if match:
+            return process, int(match.group(1))
+        if process.poll() is not None:
+            break
+        time.sleep(0.05)
+    raise RuntimeError(f"{command[0]} did not start: " + open(log_path).read())
+
+
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    process.wait(timeout=30)
+
+
+def wrk(url, seconds, connections, *script):
+    """wrk's figures; `script` is a Lua file and its arguments."""
+    script_options = ["-s", script[0]] if script else []
+    script_args = ["--", *script[1:]] if script else []
+    out = subprocess.run(["wrk", "-t", str(WRK_THREADS), "-c", str(connections),
+                          "-d", f"{seconds}s", "--latency", *script_options, url, *script_args],
+                         check=True, capture_output=True, text=True).stdout
+    figures = {"rps": float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))}
+    for percentile in ("50", "99"):
+        match = re.search(rf"\s{percentile}%\s+([\d.]+)(us|ms|s)\b", out)
+        value, unit = float(match.group(1)), match.group(2)
+        figures["p" + percentile] = value * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
+    errors = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
+    figures["non2xx"] = int(errors.group(1)) if errors else 0
+    return figures
+
+
+def stored(port):
+    total = 0
+    for level in range(1, 6):
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/board?level={level}") as r:
+            total += json.load(r)["total"]
+    return total
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def write_results(path, count):
+    with open(path, "w") as f:
+        for n in range(count):
+            f.write(json.dumps(real_result(1 + n % 5, 1 + (n // 5) % 1000, f"b{n}")) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quick", action="store_true", help="a short pass (CTest)")
+    parser.add_argument("--soak", type=int, default=None, help="seconds of mixed load for memory")
+    parser.add_argument("server")
+    parser.add_argument("hello")
+    args = parser.parse_args()
+    seconds = 2 if args.quick else 10
+    soak = args.soak if args.soak is not None else (4 if args.quick else 60)
+    connections = 32
+
+    work = tempfile.TemporaryDirectory()
+    results = os.path.join(work.name, "results.jsonl")
+    write_results(results, 20000 if args.quick else 400000)
+    submit = [os.path.join(HERE, "ranking_submit.lua"), results, str(WRK_THREADS)]
+    server_args = ["--listen", "127.0.0.1:0", "--rate-limit", "0", "--max-per-address", "1000"]
+    serving = r"serving http://127\.0\.0\.1:(\d+)/"
+
+    hello, hello_port = start([args.hello, "0"], os.path.join(work.name, "hello.log"),
+                              r"port (\d+)")
+    hello_url = f"http://127.0.0.1:{hello_port}"
+    cluster = PgCluster(os.path.join(work.name, "pg"))
+    try:
+        print(f"{'':34}{'req/s':>10}{'p50 ms':>9}{'p99 ms':>9}")
+        hello_post = wrk(hello_url + "/", seconds, connections, *submit)
+        print(f"{'hello, POST, %d conn.' % connections:34}{hello_post['rps']:10.0f}"
+              f"{hello_post['p50']:9.2f}{hello_post['p99']:9.2f}")
+        for name, database in (("SQLite", os.path.join(work.name, "r.sqlite")),
+                               ("PostgreSQL", cluster.new_database())):
+            server, port = start([args.server, *server_args, "--database", database],
+                                 os.path.join(work.name, name + ".log"), serving)
+            url = f"http://127.0.0.1:{port}"
+            try:
+                before = stored(port)
+                figures = wrk(url + "/api/results", seconds, connections, *submit)
+                per_second = (stored(port) - before) / seconds
+                print(f"{'stored results, %s' % name:34}{per_second:10.0f}{figures['p50']:9.2f}"
+                      f"{figures['p99']:9.2f}   ({hello_post['rps'] / max(per_second, 1):.1f}x "
+                      f"the hello request, {figures['non2xx']} not stored)")
+                if name == "SQLite":
+                    board = wrk(url + "/?level=1", seconds, 100)
+                    hello_get = wrk(hello_url + "/", seconds, 100)
+                    print(f"{'hello, GET, 100 conn.':34}{hello_get['rps']:10.0f}"
+                          f"{hello_get['p50']:9.2f}{hello_get['p99']:9.2f}")
+                    print(f"{'board page 1 (%d entries), 100 conn.' % stored(port):34}"
+                          f"{board['rps']:10.0f}{board['p50']:9.2f}{board['p99']:9.2f}")
+                    soak_memory(url, server.pid, soak, submit)
+            finally:
+                stop(server)
+    finally:
+        cluster.stop()
+        stop(hello)
+
+
+def soak_memory(url, pid, seconds, submit):
+    """Submissions and board pages at once for `seconds`; RSS sampled ten times."""
+    samples = [rss_kib(pid)]
+    loads = [threading.Thread(target=wrk, args=(url + "/api/results", seconds, 8, *submit)),
+             threading.Thread(target=wrk, args=(url + "/?level=2", seconds, 32))]
+    for load in loads:
+        load.start()
+    for _ in range(10):
+        time.sleep(seconds / 10)
+        samples.append(rss_kib(pid))
+    for load in loads:
+        load.join()
+    print(f"memory over {seconds} s of mixed load (RSS MiB, every {seconds / 10:g} s): " +
+          " ".join(f"{kib / 1024:.1f}" for kib in samples))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,128 @@
+#include "ranking/BoardCsv.h"
+
+#include "common/CsvReader.h"
+#include "ranking/RankingStore.h"
+#include "ranking/ResultVerifier.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace BoardCsv {
+namespace {
+
+enum Column { Level, Score, Erased, Code, Name, HandedIn, kColumns };
+constexpr std::array<std::string_view, kColumns> kNames = {"level", "score", "erased",
+                                                           "code",  "name",  "handed_in"};
+constexpr std::size_t kRequired = Name + 1; // handed_in may be missing
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool sameName(std::string_view given, std::string_view name) {
+    given = trimmed(given);
+    if (given.size() != name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = given[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i])
+            return false;
+    }
+    return true;
+}
+
+void appendField(std::string& out, std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += value;
+        return;
+    }
+    out += '"';
+    for (char c : value) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string isoTime(std::int64_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
+}
+
+} // namespace
+
+Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
+    Summary summary;
+    CsvReader reader(csv);
+    CsvReader::Record record;
+    std::array<std::optional<std::size_t>, kColumns> columnOf;
+    if (reader.next(record) && !record.error()) {
+        for (std::size_t i = 0; i < record.count(); ++i)
+            for (std::size_t c = 0; c < kColumns; ++c)
+                if (sameName(record.field(i), kNames[c]) && !columnOf[c])
+                    columnOf[c] = i;
+    }
+    for (std::size_t c = 0; c < kRequired; ++c) {
+        if (!columnOf[c]) {
+            summary.refused.push_back({1, "invalid: the first line must name the columns "
+                                          "level,score,erased,code,name (and handed_in)"});
+            return summary;
+        }
+    }
+    while (reader.next(record)) {
+        if (record.error()) {
+            summary.refused.push_back({record.line(), std::string("invalid: ") + record.error()});
+            continue;
+        }
+        const auto value = [&](Column c) {
+            return columnOf[c] ? record.field(*columnOf[c]) : std::string_view();
+        };
+        const ResultVerifier::Outcome outcome = ResultVerifier::verify(
+            {value(Level), value(Score), value(Erased), value(Code), value(Name)});
+        if (outcome.verdict != ResultVerifier::Verdict::Ok) {
+            std::string verdict = ResultVerifier::verdictName(outcome.verdict);
+            if (!outcome.reason.empty())
+                verdict += ": " + outcome.reason;
+            summary.refused.push_back({record.line(), verdict});
+            continue;
+        }
+        std::int64_t handedIn = now;
+        const std::string_view time = trimmed(value(HandedIn));
+        if (!time.empty()) {
+            const QDateTime parsed = QDateTime::fromString(
+                QString::fromUtf8(time.data(), qsizetype(time.size())), Qt::ISODate);
+            if (parsed.isValid())
+                handedIn = parsed.toSecsSinceEpoch();
+        }
+        if (store.add(outcome.result, handedIn).duplicate)
+            ++summary.duplicates;
+        else
+            ++summary.stored;
+    }
+    return summary;
+}
+
+std::string exportCsv(RankingStore& store) {
+    std::string csv = "level,score,erased,code,name,handed_in\n";
+    store.forEach([&](const BoardEntry& entry) {
+        const Submission& r = entry.result;
+        csv += std::to_string(r.level) + ',' + std::to_string(r.score) + ',' +
+               std::to_string(r.erased) + ',';
+        appendField(csv, r.code);
+        csv += ',';
+        appendField(csv, r.name);
+        csv += ',' + isoTime(entry.handedIn) + '\n';
+    });
+    return csv;
+}
+
+} // namespace BoardCsv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class RankingStore;
+
+// A whole board in the checker's CSV: the columns level, score, erased and code (as
+// `sinkwin-check --batch` reads them) and then name and handed_in, the time in UTC (ISO 8601).
+namespace BoardCsv {
+
+struct Refused {
+    std::size_t line;
+    std::string verdict; // "wrong", "implausible: ..." or "invalid: ..."
+};
+
+struct Summary {
+    int stored = 0;
+    int duplicates = 0;
+    std::vector<Refused> refused;
+};
+
+// Verifies each line as a submission is verified and stores what verifies. `now` is the time
+// of lines without a readable handed_in.
+Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now);
+
+// The whole board in that format, level by level, best first.
+std::string exportCsv(RankingStore& store);
+
+} // namespace BoardCsv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ranking/ResultVerifier.h"
+#include "ranking/Submission.h"
+
+#include <string>
+#include <vector>
+
+// The ranking's web pages, rendered whole on the server: plain HTML with its style inline, no
+// script and nothing loaded from elsewhere, in the look of the game's classic dialogs. Every
+// text that comes from a player is escaped and isolated from the text around it.
+namespace HtmlPages {
+
+inline constexpr int kPageSize = 50;
+
+struct BoardView {
+    int level = 1;
+    int page = 1; // from 1
+    int total = 0;
+    std::vector<BoardEntry> entries;
+    std::string searchedName;        // empty: no search
+    std::vector<BoardEntry> found;   // the searched name's entries
+    std::vector<int> foundPositions; // their places on the board, from 0
+    std::int64_t highlight = 0;      // an entry to mark, or 0
+};
+
+// What the submit form shows in its fields (as given, not yet verified).
+struct FormValues {
+    std::string level, score, erased, code, name;
+};
+
+// The answer to a handed-in result.
+struct Answer {
+    ResultVerifier::Outcome outcome;
+    bool duplicate = false;
+    BoardEntry entry; // when stored or already there
+    int position = 0; // the entry's place on the board, from 0
+};
+
+std::string board(const BoardView& view);
+std::string submitForm(const FormValues& values);
+std::string answer(const Answer& answer, const FormValues& values);
+// A page that only says something: errors, the rate limit.
+std::string notice(const std::string& title, const std::string& text);
+
+} // namespace HtmlPages

@@ -1,0 +1,292 @@
+#include "ranking/HttpServer.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+// A body that outgrows its limit is read on and thrown away up to this much more, so that the
+// client still gets its 413; beyond it the connection is simply closed.
+constexpr std::size_t kDiscardLimit = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+void writeErr(const std::string& line) {
+    // One write a line, so lines of several threads never mix.
+    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
+}
+
+void logLibraryMessage(void*, const char* format, va_list args) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, args);
+    std::string line = "sinkwin-ranking: http: ";
+    line += message;
+    if (line.back() != '\n')
+        line += '\n';
+    writeErr(line);
+}
+
+// Leaves the query's names and values as they came, %-escapes included: HttpRequest decodes
+// them as form text (where '+' is a space), which the library's own decoding does not.
+size_t keepEscapes(void*, MHD_Connection*, char* text) {
+    return std::strlen(text);
+}
+
+std::string decodedFormPart(const char* text, std::size_t size) {
+    HttpRequest::Pairs pairs = parseFormText(std::string(text, size) + "=");
+    return pairs.empty() ? std::string() : pairs.front().first;
+}
+
+MHD_Result addArgument(void* context, MHD_ValueKind, const char* key, size_t keySize,
+                       const char* value, size_t valueSize) {
+    auto* pairs = static_cast<HttpRequest::Pairs*>(context);
+    pairs->emplace_back(decodedFormPart(key, keySize),
+                        value ? decodedFormPart(value, valueSize) : std::string());
+    return MHD_YES;
+}
+
+MHD_Result addHeader(void* context, MHD_ValueKind, const char* key, size_t keySize,
+                     const char* value, size_t valueSize) {
+    auto* pairs = static_cast<HttpRequest::Pairs*>(context);
+    pairs->emplace_back(std::string(key, keySize),
+                        value ? std::string(value, valueSize) : std::string());
+    return MHD_YES;
+}
+
+std::string peerOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (info && info->client_addr) {
+        const sockaddr* address = info->client_addr;
+        if (address->sa_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                      sizeof text);
+        else if (address->sa_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                      sizeof text);
+    }
+    return text;
+}
+
+MHD_Result accessHandler(void* server, MHD_Connection* connection, const char* url,
+                         const char* method, const char*, const char* uploadData,
+                         size_t* uploadSize, void** context) {
+    return static_cast<HttpServer*>(server)->onRequest(connection, url, method, uploadData,
+                                                       uploadSize, context)
+               ? MHD_YES
+               : MHD_NO;
+}
+
+void completedHandler(void* server, MHD_Connection*, void** context,
+                      MHD_RequestTerminationCode how) {
+    static_cast<HttpServer*>(server)->onCompleted(context, static_cast<int>(how));
+}
+
+} // namespace
+
+struct HttpServer::Exchange {
+    HttpRequest request;
+    std::size_t bodyLimit = 0;
+    std::size_t discarded = 0;
+    bool tooLarge = false;
+    bool answered = false;
+    int status = 0;
+    std::size_t sentBytes = 0;
+    Clock::time_point started = Clock::now();
+};
+
+HttpServer::HttpServer(Options options, Handler& handler)
+    : m_options(std::move(options)), m_handler(handler) {}
+
+HttpServer::~HttpServer() {
+    if (m_daemon)
+        MHD_stop_daemon(m_daemon);
+}
+
+bool HttpServer::start(std::string* error) {
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    const sockaddr* address = nullptr;
+    unsigned flags =
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+    if (inet_pton(AF_INET, m_options.host.c_str(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<uint16_t>(m_options.port));
+        address = reinterpret_cast<const sockaddr*>(&v4);
+    } else if (inet_pton(AF_INET6, m_options.host.c_str(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(static_cast<uint16_t>(m_options.port));
+        address = reinterpret_cast<const sockaddr*>(&v6);
+        flags |= MHD_USE_IPv6;
+    } else {
+        *error = "\"" + m_options.host + "\" is not an IPv4 or IPv6 address";
+        return false;
+    }
+
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&logLibraryMessage), nullptr},
+        {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
+        {MHD_OPTION_THREAD_POOL_SIZE, m_options.threads, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, m_options.connectionLimit, nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, m_options.perAddressLimit, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, m_options.timeoutSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(m_options.headerMemory),
+         nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&completedHandler), this},
+        {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&keepEscapes), nullptr},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &accessHandler, this, MHD_OPTION_ARRAY,
+                                options, MHD_OPTION_END);
+    if (!m_daemon) {
+        *error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    m_port = info ? info->port : m_options.port;
+    return true;
+}
+
+bool HttpServer::drainAndStop(std::chrono::milliseconds limit) {
+    if (!m_daemon)
+        return true;
+    m_draining = true;
+    const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
+    if (listening != MHD_INVALID_SOCKET)
+        ::close(listening);
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (m_inFlight > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool drained = m_inFlight == 0;
+    MHD_stop_daemon(m_daemon);
+    m_daemon = nullptr;
+    return drained;
+}
+
+int HttpServer::send(void* connection, Exchange& exchange, const HttpResponse& response,
+                     bool beforeBody) {
+    MHD_Response* reply = MHD_create_response_from_buffer(
+        response.body.size(), const_cast<char*>(response.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!reply)
+        return false;
+    MHD_add_response_header(reply, MHD_HTTP_HEADER_CONTENT_TYPE, response.contentType.c_str());
+    for (const auto& [name, value] : response.headers)
+        MHD_add_response_header(reply, name.c_str(), value.c_str());
+    // A request that is refused before its body was read leaves the rest of the body on the
+    // connection: it cannot carry another request.
+    if (m_draining || beforeBody)
+        MHD_add_response_header(reply, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(static_cast<MHD_Connection*>(connection),
+                                                 static_cast<unsigned>(response.status), reply);
+    MHD_destroy_response(reply);
+    exchange.status = response.status;
+    exchange.sentBytes = response.body.size();
+    exchange.answered = true;
+    return queued == MHD_YES;
+}
+
+int HttpServer::onRequest(void* connectionPointer, const char* url, const char* method,
+                          const char* uploadData, std::size_t* uploadSize, void** context) {
+    auto* connection = static_cast<MHD_Connection*>(connectionPointer);
+    auto* exchange = static_cast<Exchange*>(*context);
+    if (!exchange) {
+        exchange = new Exchange;
+        *context = exchange;
+        ++m_inFlight;
+        HttpRequest& request = exchange->request;
+        request.method = method;
+        request.path = url;
+        request.peer = peerOf(connection);
+        MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &addArgument,
+                                    &request.query);
+        MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &addHeader, &request.headers);
+
+        std::optional<HttpResponse> early;
+        exchange->bodyLimit = m_handler.bodyLimit(request, &early);
+        if (!early) {
+            const std::string_view text = request.header(MHD_HTTP_HEADER_CONTENT_LENGTH);
+            std::size_t length = 0;
+            const auto read = std::from_chars(text.data(), text.data() + text.size(), length);
+            if (!text.empty() && (read.ec != std::errc() || length > exchange->bodyLimit)) {
+                exchange->tooLarge = true;
+                early = HttpResponse::text(413, "request body too large\n");
+            }
+        }
+        if (early)
+            return send(connection, *exchange, *early, true);
+        return true;
+    }
+    if (exchange->answered) { // refused early: whatever still comes is dropped
+        *uploadSize = 0;
+        return true;
+    }
+    if (*uploadSize > 0) {
+        std::string& body = exchange->request.body;
+        if (!exchange->tooLarge && body.size() + *uploadSize <= exchange->bodyLimit) {
+            body.append(uploadData, *uploadSize);
+        } else {
+            exchange->tooLarge = true;
+            body.clear();
+            exchange->discarded += *uploadSize;
+            if (exchange->discarded > kDiscardLimit)
+                return false;
+        }
+        *uploadSize = 0;
+        return true;
+    }
+    if (exchange->tooLarge)
+        return send(connection, *exchange, HttpResponse::text(413, "request body too large\n"),
+                    true);
+    HttpResponse response;
+    try {
+        response = m_handler.handle(exchange->request);
+    } catch (const std::exception& e) {
+        writeErr(std::string("sinkwin-ranking: ") + e.what() + "\n");
+        response = HttpResponse::text(500, "internal error\n");
+    }
+    return send(connection, *exchange, response, false);
+}
+
+void HttpServer::onCompleted(void** context, int how) {
+    auto* exchange = static_cast<Exchange*>(*context);
+    if (!exchange)
+        return;
+    *context = nullptr;
+    if (m_options.log) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - exchange->started).count();
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        char tail[96];
+        if (how == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+            std::snprintf(tail, sizeof tail, " %d %zu %.1fms\n", exchange->status,
+                          exchange->sentBytes, ms);
+        else
+            std::snprintf(tail, sizeof tail, " %d (connection ended, %d) %.1fms\n",
+                          exchange->status, how, ms);
+        const HttpRequest& request = exchange->request;
+        std::string path = request.path.substr(0, 200);
+        for (char& c : path)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        writeErr(std::string(stamp) + " " + request.peer + " " + request.method.substr(0, 16) +
+                 " " + path + tail);
+    }
+    delete exchange;
+    --m_inFlight;
+}

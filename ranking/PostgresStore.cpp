@@ -1,0 +1,195 @@
+#include "ranking/PostgresStore.h"
+
+#include <libpq-fe.h>
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+// Schema changes in order: entry i brings a database from version i to i + 1.
+constexpr const char* kMigrations[] = {
+    "CREATE TABLE results ("
+    " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    " level INTEGER NOT NULL, score INTEGER NOT NULL, erased INTEGER NOT NULL,"
+    " code TEXT NOT NULL, name TEXT NOT NULL, handed_in BIGINT NOT NULL,"
+    " UNIQUE (level, score, erased, name));"
+    "CREATE INDEX results_board ON results (level, score DESC, erased DESC, id);"
+    "CREATE INDEX results_name ON results (level, name);",
+};
+static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
+
+// Any number the migrations lock on, so that two servers starting at once migrate in turn.
+constexpr char kMigrationLock[] = "SELECT pg_advisory_xact_lock(73160617)";
+
+struct Result {
+    PGresult* result;
+    ~Result() { PQclear(result); }
+};
+
+} // namespace
+
+struct PostgresStore::Connection {
+    PGconn* pg = nullptr;
+    std::array<bool, StoreStatements::kCount> prepared{};
+
+    ~Connection() { PQfinish(pg); }
+    std::string error() const { return pg ? PQerrorMessage(pg) : "out of memory"; }
+    bool broken() const { return PQstatus(pg) != CONNECTION_OK; }
+    void exec(const char* sql) {
+        const Result result{PQexec(pg, sql)};
+        const ExecStatusType status = PQresultStatus(result.result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));
+    }
+};
+
+namespace {
+
+class PostgresRow : public SqlStore::Row {
+public:
+    PostgresRow(PGresult* result, int row) : m_result(result), m_row(row) {}
+    std::int64_t integer(int column) const override {
+        const char* text = PQgetvalue(m_result, m_row, column);
+        std::int64_t value = 0;
+        std::from_chars(text, text + PQgetlength(m_result, m_row, column), value);
+        return value;
+    }
+    std::string_view text(int column) const override {
+        return {PQgetvalue(m_result, m_row, column),
+                static_cast<std::size_t>(PQgetlength(m_result, m_row, column))};
+    }
+
+private:
+    PGresult* m_result;
+    int m_row;
+};
+
+} // namespace
+
+PostgresStore::PostgresStore(const std::string& conninfo)
+    : m_conninfo(conninfo), m_pool([this] { return connect(); }) {
+    migrate();
+}
+
+PostgresStore::~PostgresStore() = default;
+
+std::unique_ptr<PostgresStore::Connection> PostgresStore::connect() {
+    auto connection = std::make_unique<Connection>();
+    connection->pg = PQconnectdb(m_conninfo.c_str());
+    if (!connection->pg || connection->broken())
+        throw Error("cannot connect to PostgreSQL: " + connection->error());
+    connection->exec("SET client_min_messages = warning");
+    return connection;
+}
+
+void PostgresStore::migrate() {
+    auto connection = m_pool.acquire();
+    connection->exec("BEGIN");
+    try {
+        connection->exec(kMigrationLock);
+        connection->exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        int version = -1;
+        {
+            const Result result{PQexec(connection->pg, "SELECT version FROM schema_version")};
+            if (PQresultStatus(result.result) != PGRES_TUPLES_OK)
+                throw Error("PostgreSQL: " + connection->error());
+            if (PQntuples(result.result) > 0)
+                version = std::atoi(PQgetvalue(result.result, 0, 0));
+        }
+        if (version < 0) {
+            connection->exec("INSERT INTO schema_version VALUES (0)");
+            version = 0;
+        }
+        if (version > kSchemaVersion)
+            throw Error("the database has schema version " + std::to_string(version) +
+                        ", newer than this program's " + std::to_string(kSchemaVersion));
+        for (; version < kSchemaVersion; ++version)
+            connection->exec(kMigrations[version]);
+        const std::string update =
+            "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion);
+        connection->exec(update.c_str());
+        connection->exec("COMMIT");
+    } catch (...) {
+        PQclear(PQexec(connection->pg, "ROLLBACK"));
+        throw;
+    }
+}
+
+int PostgresStore::schemaVersion() {
+    auto connection = m_pool.acquire();
+    const Result result{PQexec(connection->pg, "SELECT version FROM schema_version")};
+    if (PQresultStatus(result.result) != PGRES_TUPLES_OK || PQntuples(result.result) == 0)
+        return 0;
+    return std::atoi(PQgetvalue(result.result, 0, 0));
+}
+
+std::int64_t PostgresStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
+                                const RowVisitor& visit) {
+    // A connection that broke (the database restarted, the network dropped it) is closed, and
+    // so are the idle ones made before the break; the statement is then tried once more on a
+    // new connection. Trying again is safe: reads change nothing, an insert that did commit
+    // before the break is found as a duplicate, and a removal finds nothing to remove.
+    for (int attempt = 0;; ++attempt) {
+        auto connection = m_pool.acquire();
+        try {
+            return runOn(*connection, id, params, visit);
+        } catch (const Error&) {
+            if (!connection->broken())
+                throw;
+            connection.discard();
+            m_pool.clear();
+            if (attempt > 0)
+                throw;
+        }
+    }
+}
+
+std::int64_t PostgresStore::runOn(Connection& connection, StoreStatements::Id id,
+                                  std::initializer_list<Param> params, const RowVisitor& visit) {
+    const std::string name = "s" + std::to_string(static_cast<int>(id));
+    if (!connection.prepared[id]) {
+        const Result prepared{
+            PQprepare(connection.pg, name.c_str(), StoreStatements::kText[id], 0, nullptr)};
+        if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
+            throw Error("PostgreSQL cannot prepare a statement: " + connection.error());
+        connection.prepared[id] = true;
+    }
+    // Every value goes as text; the server reads it as the parameter's type.
+    std::array<std::string, 8> numbers;
+    std::array<const char*, 8> values{};
+    std::array<int, 8> lengths{};
+    std::size_t count = 0;
+    for (const Param& param : params) {
+        if (const auto* number = std::get_if<std::int64_t>(&param)) {
+            numbers[count] = std::to_string(*number);
+            values[count] = numbers[count].c_str();
+            lengths[count] = static_cast<int>(numbers[count].size());
+        } else {
+            const std::string_view text = std::get<std::string_view>(param);
+            values[count] = text.data();
+            lengths[count] = static_cast<int>(text.size());
+        }
+        ++count;
+    }
+    // Text parameters are passed by length, so they are flagged as binary (raw bytes), which
+    // for text columns is the same UTF-8; numbers stay in text format.
+    std::array<int, 8> formats{};
+    {
+        std::size_t i = 0;
+        for (const Param& param : params)
+            formats[i++] = std::holds_alternative<std::string_view>(param) ? 1 : 0;
+    }
+    const Result result{PQexecPrepared(connection.pg, name.c_str(), static_cast<int>(count),
+                                       values.data(), lengths.data(), formats.data(), 0)};
+    const ExecStatusType status = PQresultStatus(result.result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));
+    if (visit) {
+        const int rows = PQntuples(result.result);
+        for (int row = 0; row < rows; ++row)
+            visit(PostgresRow(result.result, row));
+    }
+    const char* changed = PQcmdTuples(result.result);
+    return *changed ? std::atoll(changed) : 0;
+}

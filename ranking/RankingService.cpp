@@ -1,0 +1,383 @@
+#include "ranking/RankingService.h"
+
+#include "ranking/BoardCsv.h"
+#include "ranking/HtmlPages.h"
+#include "ranking/RankingStore.h"
+#include "ranking/ResultVerifier.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+using Verdict = ResultVerifier::Verdict;
+
+constexpr int kFoundLimit = 20; // entries shown for a searched name
+constexpr int kMaxPage = 1000000;
+
+// Pages forbid everything they do not use: no script, no frames, nothing from elsewhere.
+const HttpRequest::Pairs kPageHeaders = {
+    {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
+                                "form-action 'self'; base-uri 'none'; frame-ancestors 'none'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Cache-Control", "no-store"},
+};
+
+HttpResponse html(int status, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "text/html; charset=utf-8";
+    response.body = std::move(body);
+    response.headers = kPageHeaders;
+    return response;
+}
+
+HttpResponse json(int status, const QJsonObject& object) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "application/json";
+    response.body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    response.body += '\n';
+    response.headers = {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}};
+    return response;
+}
+
+HttpResponse jsonError(int status, const char* reason) {
+    return json(status, {{"error", reason}});
+}
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString isoTime(std::int64_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+QJsonObject entryJson(const BoardEntry& entry) {
+    return {{"id", qint64(entry.id)},
+            {"rank", entry.rank},
+            {"name", qs(entry.result.name)},
+            {"level", entry.result.level},
+            {"score", entry.result.score},
+            {"erased", entry.result.erased},
+            {"handed_in", isoTime(entry.handedIn)}};
+}
+
+// A whole number in [min, max] from a query argument; `fallback` when it is absent.
+std::optional<int> argumentNumber(const HttpRequest& request, std::string_view name, int min,
+                                  int max, int fallback) {
+    if (!request.hasArgument(name))
+        return fallback;
+    const std::string_view text = request.argument(name);
+    int value = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size() || value < min ||
+        value > max)
+        return std::nullopt;
+    return value;
+}
+
+// A JSON value as the text the checker's number rules read: whole numbers as digits, other
+// numbers as written, strings as they are. Empty for anything else.
+std::string numberText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString().toStdString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::fabs(number) < 1e15)
+            return std::to_string(static_cast<long long>(number));
+        return QString::number(number, 'g', 17).toStdString();
+    }
+    return {};
+}
+
+// Compares without stopping at the first difference, so the time taken tells nothing about
+// how much of a guessed token was right.
+bool sameToken(std::string_view given, std::string_view token) {
+    if (given.size() != token.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ token[i]);
+    return difference == 0;
+}
+
+std::int64_t now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+} // namespace
+
+RankingService::RankingService(RankingStore& store, Options options)
+    : m_store(store), m_options(std::move(options)),
+      m_limiter(m_options.submitBurst, m_options.submitInterval),
+      m_cache(m_options.boardCacheTime) {}
+
+std::size_t RankingService::bodyLimit(const HttpRequest& head, std::optional<HttpResponse>* early) {
+    if (head.method == "POST" && head.path == "/api/import") {
+        *early = refuseKeeper(head);
+        return kImportLimit;
+    }
+    return kBodyLimit;
+}
+
+HttpResponse RankingService::handle(const HttpRequest& request) {
+    try {
+        return route(request);
+    } catch (const RankingStore::Error& error) {
+        std::fprintf(stderr, "sinkwin-ranking: %s\n", error.what());
+        if (request.path.starts_with("/api/"))
+            return jsonError(503, "the database is not available");
+        return html(503, HtmlPages::notice("ただいま休止中", "データベースに接続できません。"
+                                                             "しばらくしてからもう一度どうぞ。"));
+    }
+}
+
+HttpResponse RankingService::route(const HttpRequest& request) {
+    const std::string& path = request.path;
+    const std::string& method = request.method;
+    const bool get = method == "GET" || method == "HEAD";
+    const auto notAllowed = [](const char* allow) {
+        HttpResponse response = HttpResponse::text(405, "method not allowed\n");
+        response.headers.emplace_back("Allow", allow);
+        return response;
+    };
+
+    if (path == "/")
+        return get ? boardPage(request) : notAllowed("GET, HEAD");
+    if (path == "/submit") {
+        if (get)
+            return submitPage(request);
+        return method == "POST" ? submitForm(request) : notAllowed("GET, HEAD, POST");
+    }
+    if (path == "/api/results")
+        return method == "POST" ? submitJson(request) : notAllowed("POST");
+    if (path == "/api/board")
+        return get ? boardJson(request) : notAllowed("GET, HEAD");
+    if (path == "/healthz")
+        return get ? health() : notAllowed("GET, HEAD");
+    if (path == "/api/export" || path == "/api/import" || path.starts_with("/api/results/")) {
+        if (auto refused = refuseKeeper(request))
+            return *refused;
+        if (path == "/api/export")
+            return get ? exportBoard() : notAllowed("GET, HEAD");
+        if (path == "/api/import")
+            return method == "POST" ? importBoard(request) : notAllowed("POST");
+        return method == "DELETE" ? removeEntry(path.substr(std::string("/api/results/").size()))
+                                  : notAllowed("DELETE");
+    }
+    if (path.starts_with("/api/"))
+        return jsonError(404, "no such call");
+    return html(404,
+                HtmlPages::notice("ページが見つかりません (・_・?)", "そのページはありません。"));
+}
+
+std::optional<HttpResponse> RankingService::refuseKeeper(const HttpRequest& request) const {
+    if (m_options.keeperToken.empty())
+        return jsonError(403, "keeper calls are off: the server was started without a token");
+    const std::string_view header = request.header("Authorization");
+    constexpr std::string_view kBearer = "Bearer ";
+    if (!header.starts_with(kBearer) ||
+        !sameToken(header.substr(kBearer.size()), m_options.keeperToken)) {
+        HttpResponse response = jsonError(401, "a keeper token is needed");
+        response.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return response;
+    }
+    return std::nullopt;
+}
+
+std::string RankingService::clientAddress(const HttpRequest& request) const {
+    if (m_options.trustedProxy.empty() || request.peer != m_options.trustedProxy)
+        return request.peer;
+    // The proxy appends the address it saw; anything before it the client may have written.
+    std::string_view forwarded = request.header("X-Forwarded-For");
+    if (const std::size_t comma = forwarded.rfind(','); comma != std::string_view::npos)
+        forwarded.remove_prefix(comma + 1);
+    while (!forwarded.empty() && forwarded.front() == ' ')
+        forwarded.remove_prefix(1);
+    while (!forwarded.empty() && forwarded.back() == ' ')
+        forwarded.remove_suffix(1);
+    return forwarded.empty() ? request.peer : std::string(forwarded.substr(0, 64));
+}
+
+std::optional<HttpResponse> RankingService::limitRate(const HttpRequest& request, bool asJson) {
+    const RateLimiter::Clock::duration wait = m_limiter.take(clientAddress(request));
+    if (wait == RateLimiter::Clock::duration::zero())
+        return std::nullopt;
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    HttpResponse response =
+        asJson ? jsonError(429, "too many results from this address; try again later")
+               : html(429, HtmlPages::notice("ちょっと待って (>_<)",
+                                             "続けて送りすぎです。" + std::to_string(seconds) +
+                                                 " 秒ほどしてからもう一度送ってください。"));
+    response.headers.emplace_back("Retry-After", std::to_string(std::max<long long>(1, seconds)));
+    return response;
+}
+
+HttpResponse RankingService::boardPage(const HttpRequest& request) {
+    const std::optional<int> level = argumentNumber(request, "level", 1, 5, 1);
+    const std::optional<int> page = argumentNumber(request, "page", 1, kMaxPage, 1);
+    if (!level || !page)
+        return html(400, HtmlPages::notice("ページが見つかりません (・_・?)",
+                                           "レベルかページの番号がおかしいようです。"));
+    HtmlPages::BoardView view;
+    view.level = *level;
+    view.page = *page;
+    const auto render = [&] {
+        view.total = m_store.count(view.level);
+        view.entries =
+            m_store.board(view.level, (view.page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize);
+        return HtmlPages::board(view);
+    };
+    const std::optional<int> mark = argumentNumber(request, "mark", 1, INT32_MAX, 0);
+    std::string name;
+    std::string reason;
+    const bool search = !request.argument("name").empty() &&
+                        ResultVerifier::readName(request.argument("name"), &name, &reason);
+    if (!search && (!mark || *mark == 0)) // the plain page, as every reader sees it
+        return html(200, *m_cache.get("html/" + std::to_string(view.level) + "/" +
+                                          std::to_string(view.page),
+                                      render));
+    // A player's own view: fresh from the database.
+    if (mark)
+        view.highlight = *mark;
+    if (search) {
+        view.searchedName = name;
+        view.found = m_store.findByName(view.level, name, kFoundLimit);
+        for (const BoardEntry& entry : view.found)
+            view.foundPositions.push_back(m_store.positionOf(entry));
+    }
+    return html(200, render());
+}
+
+HttpResponse RankingService::submitPage(const HttpRequest& request) {
+    HtmlPages::FormValues values{
+        std::string(request.argument("level")), std::string(request.argument("score")),
+        std::string(request.argument("erased")), std::string(request.argument("code")),
+        std::string(request.argument("name"))};
+    return html(200, HtmlPages::submitForm(values));
+}
+
+HttpResponse RankingService::submitForm(const HttpRequest& request) {
+    if (auto limited = limitRate(request, false))
+        return *limited;
+    HtmlPages::FormValues values;
+    for (const auto& [key, value] : parseFormText(request.body)) {
+        std::string* target = key == "level"    ? &values.level
+                              : key == "score"  ? &values.score
+                              : key == "erased" ? &values.erased
+                              : key == "code"   ? &values.code
+                              : key == "name"   ? &values.name
+                                                : nullptr;
+        if (target)
+            *target = value;
+    }
+    HtmlPages::Answer answer;
+    answer.outcome = ResultVerifier::verify(
+        {values.level, values.score, values.erased, values.code, values.name});
+    int status = 422;
+    if (answer.outcome.verdict == Verdict::Ok) {
+        const RankingStore::Added added = m_store.add(answer.outcome.result, now());
+        answer.duplicate = added.duplicate;
+        answer.entry = added.entry;
+        answer.position = m_store.positionOf(added.entry);
+        status = added.duplicate ? 200 : 201;
+    }
+    return html(status, HtmlPages::answer(answer, values));
+}
+
+HttpResponse RankingService::submitJson(const HttpRequest& request) {
+    if (auto limited = limitRate(request, true))
+        return *limited;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size())), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return jsonError(400, "the body must be a JSON object");
+    const QJsonObject object = document.object();
+    const std::string level = numberText(object.value("level"));
+    const std::string score = numberText(object.value("score"));
+    const std::string erased = numberText(object.value("erased"));
+    const std::string code = object.value("code").toString().toStdString();
+    const std::string name = object.value("name").toString().toStdString();
+
+    const ResultVerifier::Outcome outcome =
+        ResultVerifier::verify({level, score, erased, code, name});
+    if (outcome.verdict != Verdict::Ok)
+        return json(422, {{"verdict", ResultVerifier::verdictName(outcome.verdict)},
+                          {"reason", qs(outcome.reason)},
+                          {"rank", QJsonValue::Null}});
+    const RankingStore::Added added = m_store.add(outcome.result, now());
+    return json(added.duplicate ? 200 : 201, {{"verdict", added.duplicate ? "duplicate" : "ok"},
+                                              {"reason", ""},
+                                              {"rank", added.entry.rank},
+                                              {"id", qint64(added.entry.id)}});
+}
+
+HttpResponse RankingService::boardJson(const HttpRequest& request) {
+    const std::optional<int> level = argumentNumber(request, "level", 1, 5, 1);
+    const std::optional<int> page = argumentNumber(request, "page", 1, kMaxPage, 1);
+    if (!level || !page)
+        return jsonError(400, "level must be 1 to 5 and page a number from 1");
+    const auto render = [&] {
+        const int total = m_store.count(*level);
+        QJsonArray entries;
+        for (const BoardEntry& entry :
+             m_store.board(*level, (*page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize))
+            entries.append(entryJson(entry));
+        return json(200, {{"level", *level},
+                          {"page", *page},
+                          {"pages",
+                           std::max(1, (total + HtmlPages::kPageSize - 1) / HtmlPages::kPageSize)},
+                          {"total", total},
+                          {"entries", entries}})
+            .body;
+    };
+    HttpResponse response = json(200, {});
+    response.body =
+        *m_cache.get("json/" + std::to_string(*level) + "/" + std::to_string(*page), render);
+    return response;
+}
+
+HttpResponse RankingService::health() {
+    if (m_store.healthy())
+        return HttpResponse::text(200, "ok\n");
+    return HttpResponse::text(503, "the database does not answer\n");
+}
+
+HttpResponse RankingService::removeEntry(const std::string& idText) {
+    std::int64_t id = 0;
+    const auto read = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    if (read.ec != std::errc() || read.ptr != idText.data() + idText.size() || id <= 0)
+        return jsonError(404, "no such entry");
+    if (!m_store.remove(id))
+        return jsonError(404, "no such entry");
+    return json(200, {{"removed", qint64(id)}});
+}
+
+HttpResponse RankingService::exportBoard() {
+    HttpResponse response;
+    response.contentType = "text/csv; charset=utf-8";
+    response.body = BoardCsv::exportCsv(m_store);
+    response.headers = {{"Content-Disposition", "attachment; filename=\"ranking.csv\""}};
+    return response;
+}
+
+HttpResponse RankingService::importBoard(const HttpRequest& request) {
+    const BoardCsv::Summary summary = BoardCsv::importCsv(request.body, m_store, now());
+    QJsonArray refused;
+    for (const BoardCsv::Refused& line : summary.refused)
+        refused.append(QJsonObject{{"line", qint64(line.line)}, {"verdict", qs(line.verdict)}});
+    return json(
+        200,
+        {{"stored", summary.stored}, {"duplicates", summary.duplicates}, {"refused", refused}});
+}

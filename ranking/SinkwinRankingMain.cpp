@@ -1,0 +1,71 @@
+// sinkwin-ranking, the ranking server: its main (the options are in RankingCommandLine.cpp).
+#include "ranking/HttpServer.h"
+#include "ranking/RankingCommandLine.h"
+#include "ranking/RankingService.h"
+#include "ranking/RankingStore.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+int main(int argc, char** argv) {
+    RankingCommandLine::Settings settings;
+    std::string problem = RankingCommandLine::parse({argv + 1, argv + argc}, &settings);
+    if (problem.empty() && !settings.help && !settings.version)
+        problem = RankingCommandLine::readToken(&settings, std::getenv("SINKWIN_RANKING_TOKEN"));
+    if (!problem.empty()) {
+        std::fprintf(stderr, "sinkwin-ranking: %s\nTry 'sinkwin-ranking --help'.\n",
+                     problem.c_str());
+        return 2;
+    }
+    if (settings.help) {
+        std::fputs(RankingCommandLine::helpText(), stdout);
+        return 0;
+    }
+    if (settings.version) {
+        std::fputs(RankingCommandLine::versionText().c_str(), stdout);
+        return 0;
+    }
+
+    // The signals that end the server are taken by this thread alone (sigwait below); the
+    // server's threads inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::string location =
+        settings.database.empty() ? RankingStore::defaultLocation() : settings.database;
+    std::unique_ptr<RankingStore> store;
+    try {
+        store = RankingStore::open(location);
+    } catch (const RankingStore::Error& error) {
+        std::fprintf(stderr, "sinkwin-ranking: %s\n", error.what());
+        return 1;
+    }
+    RankingService service(*store, settings.service);
+    HttpServer server(settings.http, service);
+    if (std::string error; !server.start(&error)) {
+        std::fprintf(stderr, "sinkwin-ranking: %s\n", error.c_str());
+        return 1;
+    }
+    const bool postgres = location.find("://") != std::string::npos;
+    const std::string& host = settings.http.host;
+    std::fprintf(stderr, "sinkwin-ranking: serving http://%s:%d/ from %s%s\n",
+                 host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(),
+                 server.port(), postgres ? "PostgreSQL" : location.c_str(),
+                 settings.service.keeperToken.empty() ? "" : " (keeper calls on)");
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::fprintf(stderr, "sinkwin-ranking: signal %d, finishing the requests in flight\n", signal);
+    const bool drained = server.drainAndStop(std::chrono::seconds(10));
+    if (!drained)
+        std::fprintf(stderr, "sinkwin-ranking: some requests did not finish in time\n");
+    std::fprintf(stderr, "sinkwin-ranking: stopped\n");
+    return 0;
+}

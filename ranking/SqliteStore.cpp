@@ -1,0 +1,189 @@
+#include "ranking/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <filesystem>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+// Schema changes in order: entry i brings a database from version i to i + 1.
+constexpr const char* kMigrations[] = {
+    "CREATE TABLE results ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " level INTEGER NOT NULL, score INTEGER NOT NULL, erased INTEGER NOT NULL,"
+    " code TEXT NOT NULL, name TEXT NOT NULL, handed_in INTEGER NOT NULL,"
+    " UNIQUE (level, score, erased, name));"
+    "CREATE INDEX results_board ON results (level, score DESC, erased DESC, id);"
+    "CREATE INDEX results_name ON results (level, name);",
+};
+static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
+
+bool writes(StoreStatements::Id statement) {
+    return statement == StoreStatements::Insert || statement == StoreStatements::Remove;
+}
+
+} // namespace
+
+struct SqliteStore::Connection {
+    sqlite3* db = nullptr;
+    std::array<sqlite3_stmt*, StoreStatements::kCount> statements{};
+
+    ~Connection() {
+        for (sqlite3_stmt* statement : statements)
+            sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    [[noreturn]] void fail(const std::string& what) const {
+        throw Error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    }
+    void exec(const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail("SQLite");
+    }
+    sqlite3_stmt* prepared(StoreStatements::Id id) {
+        sqlite3_stmt*& statement = statements[id];
+        if (!statement) {
+            std::string sql = StoreStatements::kText[id];
+            for (char& c : sql)
+                if (c == '$')
+                    c = '?';
+            if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                   nullptr) != SQLITE_OK)
+                fail("SQLite cannot prepare a statement");
+        }
+        return statement;
+    }
+};
+
+namespace {
+
+class SqliteRow : public SqlStore::Row {
+public:
+    explicit SqliteRow(sqlite3_stmt* statement) : m_statement(statement) {}
+    std::int64_t integer(int column) const override {
+        return sqlite3_column_int64(m_statement, column);
+    }
+    std::string_view text(int column) const override {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return {data ? data : "",
+                static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+} // namespace
+
+SqliteStore::SqliteStore(const std::string& path)
+    : m_path(path), m_pool([this] { return connect(); }) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, error);
+    migrate();
+}
+
+SqliteStore::~SqliteStore() = default;
+
+std::unique_ptr<SqliteStore::Connection> SqliteStore::connect() {
+    auto connection = std::make_unique<Connection>();
+    const int opened =
+        sqlite3_open_v2(m_path.c_str(), &connection->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK)
+        connection->fail("cannot open " + m_path);
+    sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
+    // WAL: readers never wait for the writer. NORMAL: a commit survives the process being
+    // killed; only a power cut may take back the last ones.
+    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "PRAGMA foreign_keys = ON;");
+    return connection;
+}
+
+void SqliteStore::migrate() {
+    std::lock_guard lock(m_writing);
+    auto connection = m_pool.acquire();
+    connection->exec("BEGIN IMMEDIATE");
+    try {
+        connection->exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        int version = -1;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection->db, "SELECT version FROM schema_version", -1, &statement,
+                               nullptr) != SQLITE_OK)
+            connection->fail("SQLite");
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            version = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        if (version < 0) {
+            connection->exec("INSERT INTO schema_version VALUES (0)");
+            version = 0;
+        }
+        if (version > kSchemaVersion)
+            throw Error(m_path + " has schema version " + std::to_string(version) +
+                        ", newer than this program's " + std::to_string(kSchemaVersion));
+        for (; version < kSchemaVersion; ++version)
+            connection->exec(kMigrations[version]);
+        const std::string update =
+            "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion);
+        connection->exec(update.c_str());
+        connection->exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+int SqliteStore::schemaVersion() {
+    auto connection = m_pool.acquire();
+    sqlite3_stmt* statement = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(connection->db, "SELECT version FROM schema_version", -1, &statement,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
+std::int64_t SqliteStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
+                              const RowVisitor& visit) {
+    std::unique_lock<std::mutex> lock(m_writing, std::defer_lock);
+    if (writes(id))
+        lock.lock();
+    auto connection = m_pool.acquire();
+    sqlite3_stmt* statement = connection->prepared(id);
+    int index = 1;
+    for (const Param& param : params) {
+        const int bound =
+            std::holds_alternative<std::int64_t>(param)
+                ? sqlite3_bind_int64(statement, index, std::get<std::int64_t>(param))
+                : sqlite3_bind_text(statement, index, std::get<std::string_view>(param).data(),
+                                    static_cast<int>(std::get<std::string_view>(param).size()),
+                                    SQLITE_TRANSIENT);
+        if (bound != SQLITE_OK)
+            connection->fail("SQLite cannot bind a value");
+        ++index;
+    }
+    struct Reset {
+        sqlite3_stmt* statement;
+        ~Reset() {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{statement};
+    const SqliteRow row(statement);
+    for (;;) {
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            connection->fail("SQLite");
+        if (visit)
+            visit(row);
+    }
+    return sqlite3_changes64(connection->db);
+}

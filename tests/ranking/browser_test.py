@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The ranking's pages in a real headless Chromium with JavaScript off: hand in a result
+through the form, find it on the board, follow a filled-in submit link as the game's report
+makes one. Screenshots of the board and the form at desktop and phone widths go to
+$SINKWIN_RANKING_SHOT_DIR."""
+import os
+import sys
+import tempfile
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ranking_lib import Server, real_result  # noqa: E402
+
+SHOTS = os.environ.get("SINKWIN_RANKING_SHOT_DIR", tempfile.gettempdir())
+DESKTOP, PHONE = (1100, 900), (390, 844)
+
+
+class Pages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.server = Server(os.path.join(cls.folder.name, "r.sqlite"), "--rate-limit", "0")
+        cls.base = f"http://127.0.0.1:{cls.server.port}"
+        players = ["ゆうこ", "ken", "シンクウィン名人", "<script>\u202e\"x\"&'", "たろう",
+                   "LongNameLongName1234", "\U0001F3AEゲーマー", "はなこ"]
+        for i, name in enumerate(players):
+            cls.server.submit(real_result(3, 40 - 3 * i, name))
+        cls.server.submit(real_result(3, 19, "同点さん"))  # shares the rank of "はなこ"
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        cls.profile = tempfile.TemporaryDirectory()
+        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync",
+                     "--disable-dev-shm-usage", "--lang=ja",
+                     f"--user-data-dir={cls.profile.name}"]:
+            options.add_argument(flag)
+        options.add_experimental_option(
+            "prefs", {"profile.managed_default_content_settings.javascript": 2})
+        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.browser.set_page_load_timeout(30)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
+        cls.profile.cleanup()
+        cls.folder.cleanup()
+
+    def open(self, path, size=DESKTOP):
+        self.browser.set_window_size(*size)
+        self.browser.get(self.base + path)
+
+    def shot(self, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        self.browser.save_screenshot(os.path.join(SHOTS, name + ".png"))
+
+    def fits(self):
+        return self.browser.execute_script(
+            "return document.documentElement.scrollWidth <= window.innerWidth")
+
+    def test_hand_in_through_the_form_and_find_it_on_the_board(self):
+        self.open("/submit")
+        self.shot("ranking-submit-desktop")
+        result = real_result(3, 21, "ブラウザの人")
+        Select(self.browser.find_element(By.NAME, "level")).select_by_value("3")
+        for field in ("score", "erased", "code", "name"):
+            self.browser.find_element(By.NAME, field).send_keys(str(result[field]))
+        self.browser.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        self.assertIn("登録しました", self.browser.find_element(By.CSS_SELECTOR, ".verdict").text)
+        self.shot("ranking-answer-desktop")
+        self.browser.find_element(By.LINK_TEXT, "ランキングで見る").click()
+        marked = self.browser.find_element(By.CSS_SELECTOR, "tr.mark")
+        self.assertIn("ブラウザの人", marked.text)
+        self.assertIn("12,600", marked.text)
+        # The hostile name is shown as the text it is.
+        self.assertIn("<script>", self.browser.find_element(By.TAG_NAME, "table").text)
+        self.open("/?level=3")
+        self.shot("ranking-board-desktop")
+
+        self.open("/?level=3&name=" + "ブラウザの人")
+        self.assertIn("位の場所へ", self.browser.page_source)
+
+    def test_a_filled_in_link_needs_only_a_name(self):
+        result = real_result(2, 8, "")
+        self.open(f"/submit?level=2&score={result['score']}&erased=8&code={result['code']}")
+        values = {f: self.browser.find_element(By.NAME, f).get_attribute("value")
+                  for f in ("level", "score", "erased", "code")}
+        self.assertEqual(values, {"level": "2", "score": str(result["score"]), "erased": "8",
+                                  "code": result["code"]})
+        self.browser.find_element(By.NAME, "name").send_keys("リンクの人")
+        self.browser.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        self.assertIn("登録しました", self.browser.find_element(By.CSS_SELECTOR, ".verdict").text)
+
+    def test_a_forged_result_is_refused_on_the_page(self):
+        self.open("/submit?level=3&score=60001&erased=0&code=e85715c3&name=ずる")
+        self.browser.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        verdict = self.browser.find_element(By.CSS_SELECTOR, ".verdict").text
+        self.assertIn("出せない結果", verdict)
+        self.shot("ranking-refused-desktop")
+
+    def test_the_games_icon_is_in_the_caption(self):
+        self.open("/")
+        width = self.browser.execute_script(
+            "return document.querySelector('.caption img').naturalWidth")
+        self.assertGreater(width, 0)
+
+    def test_phone_width(self):
+        for path, name in (("/?level=3", "ranking-board-phone"),
+                           ("/submit?level=1", "ranking-submit-phone")):
+            with self.subTest(path):
+                self.open(path, PHONE)
+                self.assertTrue(self.fits(), "the page is wider than a phone")
+                self.shot(name)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A private PostgreSQL cluster for tests and benchmarks, in a folder of its own, listening only
+# on a Unix socket in that folder. As root, the cluster runs as the unprivileged user nobody
+# (PostgreSQL refuses to run as root); the folder's parent is then opened for it to pass through.
+#   pg_cluster.sh start DIR [postgres -c options...]   prints the connection URI of database "ranking"
+#   pg_cluster.sh createdb DIR NAME                      prints the URI of a new database NAME
+#   pg_cluster.sh stop DIR
+#   pg_cluster.sh restart DIR                            starts a stopped cluster again
+set -euo pipefail
+bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
+command=$1 dir=$(realpath -m "$2")
+shift 2
+
+as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
+
+uri() { echo "postgresql:///$1?host=$dir&user=ranking"; }
+
+case $command in
+start)
+    mkdir -p "$dir"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody:nogroup "$dir"
+        chmod o+x "$(dirname "$dir")" # the caller's temporary folder: let nobody pass through
+    fi
+    chmod 700 "$dir"
+    as_owner "$bin/initdb" -D "$dir/data" -U ranking -A trust --no-sync -E UTF8 --locale=C.UTF-8 \
+        >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+    echo "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=200 $*" \
+        >"$dir/options"
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/options")" \
+        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    as_owner "$bin/createdb" -h "$dir" -U ranking ranking
+    uri ranking
+    ;;
+restart)
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/options")" \
+        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    ;;
+createdb)
+    as_owner "$bin/createdb" -h "$dir" -U ranking "$1"
+    uri "$1"
+    ;;
+stop)
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    ;;
+*)
+    echo "usage: pg_cluster.sh start|createdb|stop|restart DIR ..." >&2
+    exit 2
+    ;;
+esac
