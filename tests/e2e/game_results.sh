@@ -44,8 +44,8 @@ time_pattern='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:
 [[ ${lines[1]} =~ ^1,$score,$erased,$code,$time_pattern$ ]] ||
     fail "the log's line '${lines[1]}' is not the report's result 1,$score,$erased,$code"
 
-# The checker verifies the log's results; its batch format is exactly the first four columns.
-verdicts=$(cut -d, -f1-4 "$RESULTS_LOG" | "$SINKWIN_BIN_DIR/sinkwin-check" --batch -) ||
+# The checker verifies the log as it is: it reads the time column and ignores it.
+verdicts=$("$SINKWIN_BIN_DIR/sinkwin-check" --batch "$RESULTS_LOG") ||
     fail "sinkwin-check --batch on the log ends with status $?: $verdicts"
 grep -qx "2,1,$score,$erased,$code,ok" <<<"$verdicts" ||
     fail "sinkwin-check --batch does not say ok for the game: $verdicts"
