@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from a release build with Debian's build flags (the release preset,
-# in build-release/): only the programs and the files they install, then cpack -G DEB.
+# Builds the Debian packages, sinkwin (the game and its checker) and sinkwin-ranking (the
+# ranking server), from a release build with Debian's build flags (the release preset, in
+# build-release/): only the programs and the files they install, then cpack -G DEB.
 # Prints the path of each package made. Run again, it rebuilds only what changed.
 # Usage: scripts/package.sh [OUTPUT_FOLDER]          (default: build-release/packages)
 set -euo pipefail

@@ -31,10 +31,14 @@ void ResultVerifierTest::verdicts_data() {
     QTest::newRow("real result") << "3"
                                  << "6000"
                                  << "10" << real << "ゆうこ" << Verdict::Ok << "";
-    QTest::newRow("numbers with spaces and sign, as the checker reads them")
+    QTest::newRow("numbers with spaces around them, as the checker reads them")
         << " 3"
-        << "+6000 "
+        << "6000 "
         << "10" << real << "ゆうこ" << Verdict::Ok << "";
+    QTest::newRow("a sign is not a digit, as in the checker")
+        << "3"
+        << "+6000"
+        << "10" << real << "x" << Verdict::Invalid << "score";
     QTest::newRow("code of another result") << "3"
                                             << "6100"
                                             << "10" << real << "x" << Verdict::Wrong << "";

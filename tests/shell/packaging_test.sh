@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the built project into a temporary prefix and checks what a desktop needs: both
 # programs, their .desktop files, AppStream metainfo with screenshots the gallery draws, manual
-# pages that cover every option, the icons at every size. Then builds the Debian package the
-# way it is shipped (scripts/package.sh: the release build with Debian's flags) and checks its
-# contents, its dependencies, and that lintian finds nothing but the hints listed below.
+# pages that cover every option, the icons at every size; and the ranking server with its
+# manual page and systemd unit. Then builds the Debian packages the way they are shipped
+# (scripts/package.sh: the release build with Debian's flags), sinkwin and sinkwin-ranking, and
+# checks their contents, their dependencies, the unit (systemd-analyze verify), and that
+# lintian finds nothing but the hints listed below.
 # Usage: packaging_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -21,7 +23,25 @@ allowed_hints=(
     # _FORTIFY_SOURCE has no size to check it against and leaves it as it is, which lintian
     # names as a possible false positive. The flag is in the build like the rest.
     "sinkwin: hardening-no-fortify-functions [usr/games/sinkwin-check]"
+    # lintian's note that sysvinit would need an init.d script: the server is meant to run
+    # from its systemd unit, and a sysvinit script could not give it the unit's dynamic user
+    # and state folder without maintainer scripts that make a user.
+    "sinkwin-ranking: package-supports-alternative-init-but-no-init.d-script [lib/systemd/system/sinkwin-ranking.service]"
 )
+
+# Every option PROGRAM's --help names is in its manual page PAGE.
+check_manual() {
+    local program=$1 page=$2 text options option
+    [[ -s $page ]] || fail "no manual page $page"
+    text=$(zcat "$page" | sed 's/\\-/-/g')
+    options=$("$program" --help | grep -oE -- '(^|[^[:alnum:]-])--?[a-z]+(-[a-z]+)*' |
+        sed 's/^[^-]*//' | sort -u)
+    [[ -n $options ]] || fail "no options found in $program --help"
+    for option in $options; do
+        grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$text" ||
+            fail "the manual page of $(basename "$program") does not describe $option"
+    done
+}
 
 # --- The plain install ------------------------------------------------------------------------
 prefix=$work/prefix
@@ -39,18 +59,15 @@ for program in sinkwin sinkwin-check; do
         fail "$xml does not name the release ${version[$program]}"
     grep -q "<binary>$program</binary>" "$xml" || fail "$xml does not provide $program"
 
-    # Every option the help names is in the manual page.
-    page=$prefix/share/man/man6/$program.6.gz
-    [[ -s $page ]] || fail "no manual page $page"
-    text=$(zcat "$page" | sed 's/\\-/-/g')
-    options=$("$prefix/bin/$program" --help | grep -oE -- '(^|[^[:alnum:]-])--?[a-z]+' |
-        sed 's/^[^-]*//' | sort -u)
-    [[ -n $options ]] || fail "no options found in $program --help"
-    for option in $options; do
-        grep -qE -- "(^|[^a-z-])$option([^a-z]|$)" <<<"$text" ||
-            fail "the manual page of $program does not describe $option"
-    done
+    check_manual "$prefix/bin/$program" "$prefix/share/man/man6/$program.6.gz"
 done
+
+# The ranking server: a daemon, its page in section 8; the unit stays under the prefix.
+[[ $("$prefix/bin/sinkwin-ranking" --version) =~ ^sinkwin-ranking\ [0-9]+(\.[0-9]+)+$ ]] ||
+    fail "installed sinkwin-ranking --version: $("$prefix/bin/sinkwin-ranking" --version)"
+check_manual "$prefix/bin/sinkwin-ranking" "$prefix/share/man/man8/sinkwin-ranking.8.gz"
+[[ -s $prefix/lib/systemd/system/sinkwin-ranking.service ]] ||
+    fail "the systemd unit is not installed under the prefix"
 
 apps=$prefix/share/applications
 desktop-file-validate "$apps/org.example.sinkwin.desktop" "$apps/org.example.sinkwin.check.desktop"
@@ -79,34 +96,73 @@ for name in sinkwin sinkwin-check; do
     done
 done
 
-# --- The Debian package -----------------------------------------------------------------------
+# --- The Debian packages ----------------------------------------------------------------------
 packages=$("$source_dir/scripts/package.sh" "$work/deb" 2>"$work/package.log") ||
     fail "scripts/package.sh: $(tail -n 30 "$work/package.log")"
 deb=$work/deb/sinkwin_1.0.0.111_amd64.deb
-grep -qxF "$deb" <<<"$packages" || fail "no $(basename "$deb") among the packages: $packages"
+ranking_deb=$work/deb/sinkwin-ranking_1.0.0.111_amd64.deb
+for package in "$deb" "$ranking_deb"; do
+    grep -qxF "$package" <<<"$packages" || fail "no $(basename "$package") among the packages: $packages"
+done
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic xdg-utils; do
-    [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "package does not depend on $needed: $depends"
+# What each package needs: the shared libraries (dpkg-shlibdeps) and what Qt loads by name.
+declare -A needs=(
+    [$deb]="libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic xdg-utils"
+    [$ranking_deb]="libqt6core6 libmicrohttpd12 libsqlite3-0 libpq5"
+)
+declare -A section=([$deb]=games [$ranking_deb]=net)
+declare -A paths=(
+    [$deb]="./usr/games/sinkwin ./usr/games/sinkwin-check
+        ./usr/share/man/man6/sinkwin.6.gz ./usr/share/man/man6/sinkwin-check.6.gz
+        ./usr/share/doc/sinkwin/copyright ./usr/share/doc/sinkwin/changelog.gz
+        ./usr/share/applications/org.example.sinkwin.desktop ./usr/share/icons/hicolor/48x48/apps/sinkwin.png
+        ./usr/share/metainfo/org.example.sinkwin.metainfo.xml
+        ./usr/share/metainfo/org.example.sinkwin.check.metainfo.xml"
+    [$ranking_deb]="./usr/bin/sinkwin-ranking ./lib/systemd/system/sinkwin-ranking.service
+        ./usr/share/man/man8/sinkwin-ranking.8.gz
+        ./usr/share/doc/sinkwin-ranking/copyright ./usr/share/doc/sinkwin-ranking/changelog.gz"
+)
+declare -A programs=([$deb]="usr/games/sinkwin usr/games/sinkwin-check" [$ranking_deb]=usr/bin/sinkwin-ranking)
+for package in "$deb" "$ranking_deb"; do
+    name=$(dpkg-deb -f "$package" Package)
+    depends=$(dpkg-deb -f "$package" Depends)
+    for needed in ${needs[$package]}; do
+        [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "$name does not depend on $needed: $depends"
+    done
+    [[ $(dpkg-deb -f "$package" Section) == "${section[$package]}" ]] ||
+        fail "$name is in section $(dpkg-deb -f "$package" Section), not ${section[$package]}"
+    contents=$(dpkg-deb -c "$package")
+    for path in ${paths[$package]}; do
+        grep -q " $path\$" <<<"$contents" || fail "$name lacks $path"
+    done
+    root=$work/root/$name
+    mkdir -p "$root" && dpkg-deb -x "$package" "$root"
+    zcat "$root/usr/share/doc/$name/changelog.gz" >"$work/changelog"
+    [[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == $(dpkg-deb -f "$package" Version) ]] ||
+        fail "the changelog's latest entry is not $name's version"
+    # Built with the stack protector (the rest of the hardening lintian checks below).
+    for program in ${programs[$package]}; do
+        grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms --wide "$root/$program")" ||
+            fail "$program is built without the stack protector"
+    done
 done
-contents=$(dpkg-deb -c "$deb")
-for path in ./usr/games/sinkwin ./usr/games/sinkwin-check \
-    ./usr/share/man/man6/sinkwin.6.gz ./usr/share/man/man6/sinkwin-check.6.gz \
-    ./usr/share/doc/sinkwin/copyright ./usr/share/doc/sinkwin/changelog.gz \
-    ./usr/share/applications/org.example.sinkwin.desktop ./usr/share/icons/hicolor/48x48/apps/sinkwin.png \
-    ./usr/share/metainfo/org.example.sinkwin.metainfo.xml \
-    ./usr/share/metainfo/org.example.sinkwin.check.metainfo.xml; do
-    grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
-done
-dpkg-deb -x "$deb" "$work/root"
-zcat "$work/root/usr/share/doc/sinkwin/changelog.gz" >"$work/changelog"
-[[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == $(dpkg-deb -f "$deb" Version) ]] ||
-    fail "the changelog's latest entry is not the package's version"
-# Built with the stack protector (the rest of the hardening lintian checks below).
-for program in sinkwin sinkwin-check; do
-    grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms --wide "$work/root/usr/games/$program")" ||
-        fail "$program is built without the stack protector"
-done
+# No file is in both packages (dpkg would refuse to install the second).
+shared=$(comm -12 <(cd "$work/root/sinkwin" && find . ! -type d | sort) \
+    <(cd "$work/root/sinkwin-ranking" && find . ! -type d | sort))
+[[ -z $shared ]] || fail "files in both packages: $shared"
+
+# The unit as systemd reads it, with the packaged program and manual page; any warning fails.
+# Its board must land in the state folder systemd makes writable for the dynamic user.
+root=$work/root/sinkwin-ranking
+unit=$root/lib/systemd/system/sinkwin-ranking.service
+sed "s|^ExecStart=/|ExecStart=$root/|" "$unit" >"$work/sinkwin-ranking.service"
+verify=$(MANPATH=$root/usr/share/man systemd-analyze verify "$work/sinkwin-ranking.service" 2>&1) &&
+    [[ -z $verify ]] || fail "systemd-analyze verify: $verify"
+data_home=$(sed -n 's/^Environment=XDG_DATA_HOME=//p' "$unit")
+state=$(sed -n 's/^StateDirectory=//p' "$unit")
+[[ -n $state && $data_home/sinkwin-ranking == "/var/lib/$state" ]] ||
+    fail "the board ($data_home/sinkwin-ranking) is not the state folder (/var/lib/$state)"
+grep -qx 'DynamicUser=yes' "$unit" || fail "the unit does not run the server as a user of its own"
 
 # Every hint lintian has on every package, down to the pedantic ones, unless listed above.
 mapfile -t debs <<<"$packages"
@@ -115,4 +171,4 @@ lintian --no-cfg --fail-on none --pedantic --display-info --display-experimental
     fail "lintian could not check the package: $(cat "$work/lintian.err" "$work/lintian.txt")"
 unexpected=$(sed -E 's/^[A-Z]: //' "$work/lintian.txt" | grep -vxF -f <(printf '%s\n' "${allowed_hints[@]}") || true)
 [[ -z $unexpected ]] || fail "lintian: $(cat "$work/lintian.txt")"
-echo "installed and packaged: $(basename -a "${debs[@]}" | paste -sd ' '); Depends: $depends; lintian: $(wc -l <"$work/lintian.txt") allowed hint(s)"
+echo "installed and packaged: $(basename -a "${debs[@]}" | paste -sd ' '); lintian: $(wc -l <"$work/lintian.txt") allowed hint(s)"
