@@ -44,6 +44,9 @@ class Pages(unittest.TestCase):
             "prefs", {"profile.managed_default_content_settings.javascript": 2})
         cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         cls.browser.set_page_load_timeout(30)
+        # A form sent without JavaScript is a navigation the click does not wait for: look for
+        # what the next page shows until it is there.
+        cls.browser.implicitly_wait(10)
 
     @classmethod
     def tearDownClass(cls):
