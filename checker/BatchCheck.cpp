@@ -1,5 +1,6 @@
 #include "checker/BatchCheck.h"
 
+#include "common/CsvFields.h"
 #include "common/CsvReader.h"
 #include "common/ResultCheck.h"
 #include "common/ResultRanking.h"
@@ -51,23 +52,6 @@ constexpr auto kFormulaStart = [] {
 
 bool looksLikeFormula(std::string_view value) {
     return !value.empty() && kFormulaStart[static_cast<unsigned char>(value.front())];
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    while (!a.empty() && (a.front() == ' ' || a.front() == '\t'))
-        a.remove_prefix(1);
-    while (!a.empty() && (a.back() == ' ' || a.back() == '\t'))
-        a.remove_suffix(1);
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i])
-            return false;
-    }
-    return true;
 }
 
 void appendNumber(std::string& out, std::size_t value) {
@@ -133,33 +117,16 @@ BatchCheck::BatchCheck(bool rank, Sink out, Sink err)
 
 BatchCheck::~BatchCheck() = default;
 
-void BatchCheck::appendField(std::string& out, std::string_view value) {
-    const bool plain = std::none_of(value.begin(), value.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
-    if (plain) {
-        out.append(value);
-        return;
-    }
-    out += '"';
-    for (char c : value) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 void BatchCheck::appendEchoed(std::string& out, std::string_view value) {
     if (!looksLikeFormula(value)) {
-        appendField(out, value);
+        CsvFields::append(out, value);
         return;
     }
     std::string guarded;
     guarded.reserve(value.size() + 1);
     guarded += '\'';
     guarded.append(value);
-    appendField(out, guarded);
+    CsvFields::append(out, guarded);
 }
 
 bool BatchCheck::Impl::readHeader(const CsvReader::Record& header) {
@@ -168,7 +135,7 @@ bool BatchCheck::Impl::readHeader(const CsvReader::Record& header) {
     std::array<bool, 4> seen{};
     for (std::size_t i = 0; i < header.count(); ++i) {
         std::size_t column = 0;
-        while (column < kColumns.size() && !sameName(header.field(i), kColumns[column]))
+        while (column < kColumns.size() && !CsvFields::sameName(header.field(i), kColumns[column]))
             ++column;
         if (column == kColumns.size())
             continue; // another column (a name, a time): read and ignored
@@ -253,11 +220,11 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
         if (ok)
             outBuffer += "ok";
         else if (implausible)
-            appendField(outBuffer, ResultCheck::kImplausiblePrefix + reason);
+            CsvFields::append(outBuffer, ResultCheck::kImplausiblePrefix + reason);
         else if (valid)
             outBuffer += "wrong";
         else
-            appendField(outBuffer, "invalid: " + reason);
+            CsvFields::append(outBuffer, "invalid: " + reason);
         outBuffer += '\n';
     }
     if (outBuffer.size() >= kFlushBytes)

@@ -40,9 +40,7 @@ public:
     // to say.
     int run(CsvReader& reader);
 
-    // Writes `value` as one CSV field, quoted when it needs to be.
-    static void appendField(std::string& out, std::string_view value);
-    // Writes an echoed input field: as appendField, with an apostrophe in front of a formula.
+    // Writes an echoed input field as one CSV field, with an apostrophe in front of a formula.
     static void appendEchoed(std::string& out, std::string_view value);
 
 private:

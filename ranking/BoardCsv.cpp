@@ -1,5 +1,6 @@
 #include "ranking/BoardCsv.h"
 
+#include "common/CsvFields.h"
 #include "common/CsvReader.h"
 #include "ranking/RankingStore.h"
 #include "ranking/ResultVerifier.h"
@@ -18,42 +19,6 @@ constexpr std::array<std::string_view, kColumns> kNames = {"level", "score", "er
                                                            "code",  "name",  "handed_in"};
 constexpr std::size_t kRequired = Name + 1; // handed_in may be missing
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool sameName(std::string_view given, std::string_view name) {
-    given = trimmed(given);
-    if (given.size() != name.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = given[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != name[i])
-            return false;
-    }
-    return true;
-}
-
-void appendField(std::string& out, std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += value;
-        return;
-    }
-    out += '"';
-    for (char c : value) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 std::string isoTime(std::int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
@@ -68,7 +33,7 @@ Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
     if (reader.next(record) && !record.error()) {
         for (std::size_t i = 0; i < record.count(); ++i)
             for (std::size_t c = 0; c < kColumns; ++c)
-                if (sameName(record.field(i), kNames[c]) && !columnOf[c])
+                if (CsvFields::sameName(record.field(i), kNames[c]) && !columnOf[c])
                     columnOf[c] = i;
     }
     for (std::size_t c = 0; c < kRequired; ++c) {
@@ -96,7 +61,7 @@ Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
             continue;
         }
         std::int64_t handedIn = now;
-        const std::string_view time = trimmed(value(HandedIn));
+        const std::string_view time = CsvFields::trimmed(value(HandedIn));
         if (!time.empty()) {
             const QDateTime parsed = QDateTime::fromString(
                 QString::fromUtf8(time.data(), qsizetype(time.size())), Qt::ISODate);
@@ -117,9 +82,9 @@ std::string exportCsv(RankingStore& store) {
         const Submission& r = entry.result;
         csv += std::to_string(r.level) + ',' + std::to_string(r.score) + ',' +
                std::to_string(r.erased) + ',';
-        appendField(csv, r.code);
+        CsvFields::append(csv, r.code);
         csv += ',';
-        appendField(csv, r.name);
+        CsvFields::append(csv, r.name);
         csv += ',' + isoTime(entry.handedIn) + '\n';
     });
     return csv;

@@ -1,5 +1,6 @@
 #include "game/shell/ResultsListing.h"
 
+#include "common/CsvFields.h"
 #include "common/CsvReader.h"
 #include "common/LevelNames.h"
 #include "common/ResultCheck.h"
@@ -36,16 +37,6 @@ struct Result {
     std::string ended;
 };
 
-bool sameName(std::string_view field, std::string_view name) {
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
-        field.remove_prefix(1);
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\t'))
-        field.remove_suffix(1);
-    return std::equal(field.begin(), field.end(), name.begin(), name.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
-
 // The time as the log gives it, made harmless for a terminal: control characters become '?',
 // and a long text is cut (never inside a UTF-8 sequence).
 std::string shownTime(std::string_view text) {
@@ -72,7 +63,7 @@ public:
         std::array<bool, kColumnCount> seen{};
         for (std::size_t i = 0; i < record.count(); ++i) {
             for (std::size_t c = 0; c < kColumnCount; ++c) {
-                if (!sameName(record.field(i), ResultsLogFormat::kColumns[c]))
+                if (!CsvFields::sameName(record.field(i), ResultsLogFormat::kColumns[c]))
                     continue;
                 if (seen[c])
                     return false;
