@@ -2,9 +2,9 @@
 #include "game/dialogs/JokeCatalogue.h"
 #include "game/res/GameStrings.h"
 #include "game/shell/CSinkwinApp.h"
-#include "game/shell/DisplayPlatform.h"
 #include "game/shell/GameCommandLine.h"
 #include "game/shell/ResultsListing.h"
+#include "platform/DisplayPlatform.h"
 
 #include <QApplication>
 
@@ -30,7 +30,8 @@ int main(int argc, char* argv[]) {
     case CommandLine::Action::Run:
         break;
     }
-    if (const QString problem = DisplayPlatform::prepare(argc, argv); !problem.isEmpty())
+    if (const QString problem = DisplayPlatform::prepare(argc, argv, {"sinkwin", "the game", ""});
+        !problem.isEmpty())
         return print(stderr, problem, 1);
 
     QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "game/shell/DisplayPlatform.h"
+#include "platform/DisplayPlatform.h"
 
 #include <xcb/xcb.h>
 
@@ -24,7 +24,7 @@ bool isWaylandSession() {
 
 } // namespace
 
-QString prepare(int argc, const char* const* argv) {
+QString prepare(int argc, const char* const* argv, const Asker& asker) {
     QByteArray platform = option(argc, argv, "-platform");
     if (platform.isEmpty())
         platform = qgetenv("QT_QPA_PLATFORM");
@@ -44,12 +44,13 @@ QString prepare(int argc, const char* const* argv) {
         return {};
 
     const QByteArray name = display ? QByteArray(display) : qgetenv("DISPLAY");
-    if (name.isEmpty())
-        return QStringLiteral("sinkwin: no X server (DISPLAY is not set); the game needs X11, or "
-                              "XWayland in a Wayland session\n");
-    return QStringLiteral("sinkwin: cannot connect to the X server at DISPLAY=%1; the game "
-                          "needs X11, or XWayland in a Wayland session\n")
-        .arg(QString::fromLocal8Bit(name));
+    const QString where = name.isEmpty()
+                              ? QStringLiteral("no X server (DISPLAY is not set)")
+                              : QStringLiteral("cannot connect to the X server at DISPLAY=%1")
+                                    .arg(QString::fromLocal8Bit(name));
+    return QStringLiteral("%1: %2; %3 needs X11, or XWayland in a Wayland session%4\n")
+        .arg(QString::fromUtf8(asker.program), where, QString::fromUtf8(asker.what),
+             QString::fromUtf8(asker.aside));
 }
 
 } // namespace DisplayPlatform
