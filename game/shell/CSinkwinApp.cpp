@@ -7,12 +7,24 @@
 #include "game/shell/TrayMenuOnRelease.h"
 #include "platform/IconResources.h"
 
+#include <QApplication>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
 // A panel that restarts (a desktop reloading its configuration) is back within this time.
 constexpr int kTrayHostGraceMilliseconds = 3000;
+
+// Whether the icon lives in an XEmbed notification area (Qt's window for it exists). Where a
+// StatusNotifierItem host shows it instead, an XEmbed tray that goes away takes nothing.
+bool iconInXEmbedTray() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return window->inherits("QSystemTrayIconSys");
+    });
+}
 
 } // namespace
 
@@ -72,8 +84,10 @@ bool CSinkwinApp::InitInstance(Shell shell) {
     m_trayWatcher = std::make_unique<TrayHostWatcher>();
     connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostAppeared, this,
             &CSinkwinApp::OnTrayHostAppeared);
-    connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostGone, this,
-            &CSinkwinApp::OnTrayHostGone);
+    connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostGone, this, [this] {
+        if (iconInXEmbedTray())
+            OnTrayHostGone();
+    });
     return true;
 }
 

@@ -64,8 +64,8 @@ public:
     // A notification area has started: the icon goes there. A window that only stood in for
     // a lost notification area goes; one the game started with stays.
     void OnTrayHostAppeared();
-    // The notification area has gone: unless one comes back within the grace time, the
-    // window is shown in its place.
+    // The notification area that held the icon has gone: unless one comes back within the
+    // grace time, the window is shown in its place.
     void OnTrayHostGone();
     // How long the game waits for a notification area to come back (tests shorten it).
     void setTrayHostGrace(int milliseconds) { m_trayHostGrace.setInterval(milliseconds); }
