@@ -9,13 +9,20 @@
 #include "game/session/MoveEchoFilter.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace {
 
 constexpr int kBorder = 3; // the dialog frame: light and dark 3-D edges
+constexpr int kActivationRetryMilliseconds = 20;
+
+// The newest shown dialog while it waits to become the active window.
+QPointer<SinkingDialog> g_waitingForActivation;
 
 Qt::WindowFlags sinkingFlags() {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -50,6 +57,7 @@ SinkingDialog::SinkingDialog(const tpl::Dialog& dialogTemplate, QWidget* parent)
     m_caption->setGeometry(kBorder, kBorder, width() - 2 * kBorder, ClassicCaption::kHeight);
     m_caption->setCloseBoxVisible(dialogTemplate.style & tpl::SystemMenu);
     connect(m_caption, &ClassicCaption::closeClicked, this, &SinkingDialog::reject);
+    // Shown, the dialog activates itself when the player's mouse is free (showEvent).
     setAttribute(Qt::WA_ShowWithoutActivating);
 
     // A press anywhere on the dialog makes it the active window, so keys reach it. The
@@ -178,6 +186,25 @@ void SinkingDialog::changeEvent(QEvent* event) {
 void SinkingDialog::showEvent(QShowEvent* event) {
     TemplateDialog::showEvent(event);
     MoveEchoFilter::watch(this);
+    g_waitingForActivation = this;
+    ActivateWhenFree();
+}
+
+void SinkingDialog::ActivateWhenFree() {
+    if (g_waitingForActivation != this)
+        return; // a newer dialog takes the activation
+    if (!isVisible() || m_bNotified) {
+        g_waitingForActivation = nullptr;
+        return;
+    }
+    // A button of another dialog that loses the focus between press and release would not
+    // take the click: wait until the player lets go.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(kActivationRetryMilliseconds, this, &SinkingDialog::ActivateWhenFree);
+        return;
+    }
+    g_waitingForActivation = nullptr;
+    activateWindow();
 }
 
 void SinkingDialog::hideEvent(QHideEvent* event) {

@@ -16,6 +16,11 @@ class ClassicCaption;
 //
 // Enter, Esc and the close box do nothing: only a kind's own buttons and the bottom of the
 // screen end a joke dialog.
+//
+// Shown, a dialog becomes the active window (its caption turns active and it has the
+// keyboard), as a newly shown window does. The window manager does not do that for these
+// windows, so the dialog does it itself; while the player holds a mouse button down (on a
+// button of another dialog, say), it waits for the release, so as not to cancel that click.
 class SinkingDialog : public TemplateDialog {
     Q_OBJECT
 public:
@@ -70,6 +75,9 @@ protected:
     bool m_bErased = false;
 
 private:
+    // Activates the newest shown dialog once no mouse button is held.
+    void ActivateWhenFree();
+
     ClassicCaption* m_caption;
     bool m_bNotified = false;
 };

@@ -22,12 +22,8 @@ constexpr int kTickMilliseconds = 50;
 constexpr int kLivesPerGame = 5;
 constexpr int kIdleIcon = 1;
 
-// The game-over report, run modally for no window in particular: the icon's menu (and the
-// frame's own menu) stay usable while it is open, as the game's commands expect.
-void showReport(int level, int score, int erased) {
-    const std::unique_ptr<ResultDialog> report = PrepareGameOverReport(level, score, erased);
-    report->setWindowModality(Qt::WindowModal);
-    report->exec();
+bool isGameCommand(int id) {
+    return id == menu::ID_GAME_START || id == menu::ID_GAME_STOP || menu::levelOf(id) != 0;
 }
 
 // Keeps the result in the results log, so that it outlives the report. A failure costs only
@@ -53,7 +49,27 @@ CMainFrame::CMainFrame(GameSession& session, QWidget* parent)
 CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::setReport(Report report) {
-    m_report = report ? std::move(report) : Report(&showReport);
+    if (!report)
+        report = [this](int level, int score, int erased) { showReport(level, score, erased); };
+    m_report = std::move(report);
+}
+
+void CMainFrame::showReport(int level, int score, int erased) {
+    // Modal for no window in particular: the icon's menu (and the frame's own menu) stay
+    // usable while it is open, and bring it forward when it is hidden behind other windows.
+    const std::unique_ptr<ResultDialog> report = PrepareGameOverReport(level, score, erased);
+    report->setWindowModality(Qt::WindowModal);
+    m_reportWindow = report.get();
+    report->exec();
+}
+
+void CMainFrame::RaiseReport() {
+    if (!m_reportWindow)
+        return;
+    if (m_reportWindow->isMinimized())
+        m_reportWindow->showNormal();
+    m_reportWindow->raise();
+    m_reportWindow->activateWindow();
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -72,6 +88,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::OnCommand(int id) {
+    // The finished game's report comes first: the player may have lost it behind other
+    // windows or minimised it, and the game commands wait for it.
+    if (m_bInReport && isGameCommand(id)) {
+        RaiseReport();
+        return;
+    }
     switch (id) {
     case menu::ID_GAME_START:
         OnStart();
@@ -93,13 +115,14 @@ void CMainFrame::OnCommand(int id) {
 }
 
 CommandUI CMainFrame::OnUpdateCommand(int id) const {
-    // Start and the levels wait also for the report of the last game: a game started from
-    // inside the report would lose its counters when the report closes.
-    const bool idle = !m_session.IsRunning() && !m_bInReport;
+    // While the report of the last game is open, Start, Stop and the levels stay enabled:
+    // choosing one brings the report forward (OnCommand); none of them acts before the
+    // report is closed (a game started from inside it would lose its counters then).
+    const bool idle = !m_session.IsRunning();
     if (id == menu::ID_GAME_START)
         return {idle, false};
     if (id == menu::ID_GAME_STOP)
-        return {m_session.IsRunning(), false};
+        return {m_session.IsRunning() || m_bInReport, false};
     if (const int level = menu::levelOf(id))
         return {idle, level == m_nSelectedLevel};
     return {true, false};

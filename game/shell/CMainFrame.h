@@ -3,11 +3,13 @@
 #include "game/shell/CommandActions.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
 
 class GameSession;
+class QDialog;
 class QLabel;
 
 // The hub of the game. Normally never shown: the player reaches it through the icon's menu,
@@ -38,7 +40,10 @@ public:
     void OnDialogClosed(const void* dialog, int points);
     void OnTimer();
     // Routes a menu command to its handler (About is the application's, not the frame's).
+    // While the report is open, Start, Stop and the levels bring the report forward instead.
     void OnCommand(int id);
+    // Raises and activates the open report, restoring it if it was minimised.
+    void RaiseReport();
 
     // The command-UI rules: whether a command is enabled and checked right now.
     CommandUI OnUpdateCommand(int id) const;
@@ -57,6 +62,8 @@ public:
     int score() const { return m_nScore; }
     int erased() const { return m_nErased; }
     bool isReportOpen() const { return m_bInReport; }
+    // The report window while the real report is open, else nullptr.
+    QDialog* reportWindow() const { return m_reportWindow; }
     bool isTimerActive() const { return m_timer.isActive(); }
     const QTimer& gameTimer() const { return m_timer; }
     GameSession& session() const { return m_session; }
@@ -77,10 +84,12 @@ protected:
 
 private:
     void resetCounters();
+    void showReport(int level, int score, int erased);
 
     GameSession& m_session;
     QTimer m_timer;
     Report m_report;
+    QPointer<QDialog> m_reportWindow;
     QLabel* m_iconView = nullptr;
 
     int m_nSelectedLevel = 1;

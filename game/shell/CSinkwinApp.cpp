@@ -4,15 +4,46 @@
 #include "game/res/GameStrings.h"
 #include "game/shell/CMainFrame.h"
 #include "game/shell/TrayHostWatcher.h"
+#include "game/shell/TrayMenuOnRelease.h"
 #include "platform/IconResources.h"
 
+#include <QApplication>
 #include <QMenu>
 
+#include <algorithm>
+
+namespace {
+
+// A panel that restarts (a desktop reloading its configuration) is back within this time.
+constexpr int kTrayHostGraceMilliseconds = 3000;
+
+// Whether the icon lives in an XEmbed notification area (Qt's window for it exists). Where a
+// StatusNotifierItem host shows it instead, an XEmbed tray that goes away takes nothing.
+bool iconInXEmbedTray() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return window->inherits("QSystemTrayIconSys");
+    });
+}
+
+} // namespace
+
 CSinkwinApp::CSinkwinApp(std::span<const JokeKind> catalogue, QObject* parent)
-    : QObject(parent), m_session(catalogue) {}
+    : QObject(parent), m_session(catalogue) {
+    m_trayHostGrace.setSingleShot(true);
+    m_trayHostGrace.setInterval(kTrayHostGraceMilliseconds);
+    connect(&m_trayHostGrace, &QTimer::timeout, this, [this] {
+        if (m_bWindowShell)
+            return;
+        m_bWindowShell = true;
+        m_bWindowStandIn = true;
+        m_frame->ShowAsWindow(m_commands);
+    });
+}
 
 CSinkwinApp::~CSinkwinApp() {
     m_trayWatcher.reset();
+    m_trayMenuOnRelease.reset();
     // The tray icon and the menus go before the frame whose actions they show.
     m_tray.reset();
     m_trayMenu.reset();
@@ -37,6 +68,7 @@ bool CSinkwinApp::InitInstance(Shell shell) {
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setToolTip(GameStrings::kTrayTip);
     m_tray->setContextMenu(m_trayMenu.get());
+    m_trayMenuOnRelease = std::make_unique<TrayMenuOnRelease>(m_trayMenu.get());
     // Queued: the About box runs a modal loop, and a StatusNotifierItem host's Activate call
     // must have its answer at once, not when the box closes.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &CSinkwinApp::OnTrayActivated,
@@ -48,13 +80,17 @@ bool CSinkwinApp::InitInstance(Shell shell) {
     if (shell == Shell::Automatic)
         shell = QSystemTrayIcon::isSystemTrayAvailable() ? Shell::NotificationArea : Shell::Window;
     m_bWindowShell = shell == Shell::Window;
-    if (m_bWindowShell) {
+    if (m_bWindowShell)
         m_frame->ShowAsWindow(m_commands);
-        m_trayWatcher = std::make_unique<TrayHostWatcher>();
-        connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostAppeared, this,
-                &CSinkwinApp::OnTrayHostAppeared);
-    } else
+    else
         m_tray->show();
+    m_trayWatcher = std::make_unique<TrayHostWatcher>();
+    connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostAppeared, this,
+            &CSinkwinApp::OnTrayHostAppeared);
+    connect(m_trayWatcher.get(), &TrayHostWatcher::trayHostGone, this, [this] {
+        if (iconInXEmbedTray())
+            OnTrayHostGone();
+    });
     return true;
 }
 
@@ -71,9 +107,22 @@ int CSinkwinApp::ExitInstance() {
 }
 
 void CSinkwinApp::OnTrayHostAppeared() {
-    // Showing the icon again makes Qt look for the notification area once more.
-    m_tray->hide();
-    m_tray->show();
+    m_trayHostGrace.stop();
+    if (!m_tray->isVisible()) {
+        // Showing the icon makes Qt look for the notification area once more.
+        m_tray->show();
+    }
+    // A shown icon Qt docks in the new notification area itself.
+    if (m_bWindowStandIn) {
+        m_bWindowStandIn = false;
+        m_bWindowShell = false;
+        m_frame->hide();
+    }
+}
+
+void CSinkwinApp::OnTrayHostGone() {
+    if (!m_bWindowShell)
+        m_trayHostGrace.start();
 }
 
 void CSinkwinApp::SetTrayIcon(int index) {
@@ -95,7 +144,15 @@ void CSinkwinApp::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
     const bool hostDrawsIcon = m_tray && m_tray->geometry().isEmpty();
     if (reason == QSystemTrayIcon::DoubleClick ||
         (reason == QSystemTrayIcon::Trigger && hostDrawsIcon))
-        OnAppAbout();
+        OnTrayDoubleClick();
+}
+
+void CSinkwinApp::OnTrayDoubleClick() {
+    if (m_frame && m_frame->isReportOpen()) {
+        m_frame->RaiseReport();
+        return;
+    }
+    OnAppAbout();
 }
 
 void CSinkwinApp::OnAppAbout() {

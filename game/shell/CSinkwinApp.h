@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -15,12 +16,15 @@
 
 class CMainFrame;
 class TrayHostWatcher;
+class TrayMenuOnRelease;
 class QMenu;
 
 // The game's application: start-up and shut-down, the game session, the main frame, the six
 // icons and the notification-area icon with its popup menu (menu 162). A double-click on the
-// icon opens the About box (a left click, where the notification area has no double click).
-// Without a notification area the main frame is shown as a window.
+// icon opens the About box (a left click, where the notification area has no double click), or
+// brings forward an open report. Without a notification area the main frame is shown as a
+// window; so it is when the notification area goes away and stays away for a few seconds (the
+// window stands in for the icon until a notification area comes back).
 class CSinkwinApp : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +47,8 @@ public:
     // Runs the About box modally; while one is open, a second request raises it instead.
     void OnAppAbout();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // A double-click on the icon: the About box, or the game's report while that is open.
+    void OnTrayDoubleClick();
 
     int trayIconIndex() const { return m_nTrayIcon; }
     const QIcon& iconAt(int index) const { return m_icons.at(static_cast<std::size_t>(index)); }
@@ -56,8 +62,15 @@ public:
 
     // Refreshes the enabled and checked state of every menu command.
     void UpdateCommandUI();
-    // A notification area has started: the icon goes there too (the window stays).
+    // A notification area has started: the icon goes there. A window that only stood in for
+    // a lost notification area goes; one the game started with stays.
     void OnTrayHostAppeared();
+    // The notification area that held the icon has gone: unless one comes back within the
+    // grace time, the window is shown in its place.
+    void OnTrayHostGone();
+    // How long the game waits for a notification area to come back (tests shorten it).
+    void setTrayHostGrace(int milliseconds) { m_trayHostGrace.setInterval(milliseconds); }
+    bool isWindowStandIn() const { return m_bWindowStandIn; }
 
 signals:
     // Exit was chosen and the frame has finished with the game.
@@ -72,6 +85,9 @@ private:
     std::array<QIcon, 7> m_icons;
     int m_nTrayIcon = 0;
     bool m_bWindowShell = false;
+    bool m_bWindowStandIn = false;
+    QTimer m_trayHostGrace;
     QPointer<QDialog> m_about;
     std::unique_ptr<TrayHostWatcher> m_trayWatcher;
+    std::unique_ptr<TrayMenuOnRelease> m_trayMenuOnRelease;
 };

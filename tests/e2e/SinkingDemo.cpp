@@ -1,5 +1,5 @@
 // Joke dialogs sinking on a real X server, for sinking_dialogs.sh:
-//   sinking-demo [--hold MS] [--apart] CLASSNAME...
+//   sinking-demo [--hold MS] [--apart] [--more CLASSNAME] CLASSNAME...
 // Launches one dialog of each named kind at difficulty 1 (2 px every 50 ms), shows it at the
 // top of the screen, waits MS milliseconds, then lets them all fall every 50 ms as a game does.
 // --apart moves them side by side from the left edge after they placed themselves (same y), so
@@ -11,6 +11,7 @@
 // SIGUSR1 stops the falling and prints where each live dialog is (as GetWindowRect has it);
 // the next SIGUSR1 lets them fall on:
 //   at CLASSNAME X Y W H
+// SIGUSR2 shows one more dialog of the --more kind, as a game spawns one (a "shown" line).
 
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
@@ -34,6 +35,10 @@ namespace {
 volatile std::sig_atomic_t g_pauseRequests = 0;
 extern "C" void requestPause(int) {
     g_pauseRequests = g_pauseRequests + 1;
+}
+volatile std::sig_atomic_t g_moreRequests = 0;
+extern "C" void requestMore(int) {
+    g_moreRequests = g_moreRequests + 1;
 }
 
 const JokeKind* kindNamed(const char* name) {
@@ -68,9 +73,13 @@ int main(int argc, char** argv) {
     int hold = 0;
     bool apart = false;
     std::vector<const JokeKind*> kinds;
+    const JokeKind* more = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hold") == 0 && i + 1 < argc) {
             hold = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--more") == 0 && i + 1 < argc &&
+                   (more = kindNamed(argv[i + 1]))) {
+            ++i;
         } else if (std::strcmp(argv[i], "--apart") == 0) {
             apart = true;
         } else if (const JokeKind* kind = kindNamed(argv[i])) {
@@ -83,7 +92,7 @@ int main(int argc, char** argv) {
 
     Owner owner;
     int nextX = 0;
-    for (const JokeKind* kind : kinds) {
+    const auto launch = [&](const JokeKind* kind) {
         std::unique_ptr<SinkingDialog> dialog(kind->create());
         dialog->Launch(kind->templateId, &owner, SinkwinMessage::type(), 1);
         const int placedX = dialog->GetWindowRect().x();
@@ -104,12 +113,16 @@ int main(int argc, char** argv) {
         std::printf("shown %s %llu %d %d %d %d %d %d %d\n", kind->className,
                     static_cast<unsigned long long>(dialog->winId()), r.x(), r.y(), r.width(),
                     r.height(), button.x(), button.y(), placedX);
+        std::fflush(stdout);
         owner.names[dialog.get()] = kind->className;
         owner.live[dialog.get()] = std::move(dialog);
-    }
-    std::fflush(stdout);
+    };
+    for (const JokeKind* kind : kinds)
+        launch(kind);
 
     std::signal(SIGUSR1, requestPause);
+    std::signal(SIGUSR2, requestMore);
+    std::sig_atomic_t moreSeen = 0;
     std::uint32_t last = 0;
     bool paused = false;
     std::sig_atomic_t pausesSeen = 0;
@@ -131,6 +144,8 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         }
+        for (; more && moreSeen != g_moreRequests; ++moreSeen)
+            launch(more);
         if (paused)
             return;
         for (auto& [key, dialog] : owner.live)

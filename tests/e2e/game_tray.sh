@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Run through desktop.sh: a whole game as a player plays it from the notification area.
-# The icon appears; its menu has "めちゃかんたん" checked and the check follows "超人"; Start
+# The icon appears; its menu opens when the right button is released over it (a press alone
+# does nothing); the menu has "めちゃかんたん" checked and the check follows "超人"; Start
 # turns the icon into five hearts; joke dialogs come in from above the top edge and sink;
 # Stop shows the game-over report, whose code the score checker accepts; About opens on a
-# double click, not on a single click; the menu works during the report, and Exit there ends
-# the program and takes the icon away.
+# double click, not on a single click; the menu works during the report: minimised, the report
+# comes back on Start and on a double click; Exit there ends the program and takes the icon away.
 # Conditions in single quotes are expanded when wait_for evals them; start_game passes its
 # arguments to the game, none here.
 # shellcheck disable=SC2016,SC2119
@@ -19,6 +20,20 @@ start_game
 wait_for 10 icon_in_tray || fail "no icon in the notification area: $(cat "$WORK/game.log")"
 wait_for 5 icon_is 128 || fail "the icon is not the program icon ($(shown_icon))"
 note "icon in the notification area: $(shown_icon)"
+
+# The menu opens on the right button's release over the icon; a press alone opens nothing,
+# nor does a release away from the icon.
+read -r ix iy iw ih < <(tray_icon_geometry)
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) mousedown 3
+sleep 0.5
+menu_closed || fail "the menu opened on the press of the right button"
+xdotool mouseup 3
+wait_for 5 menu_open || fail "the release of the right button over the icon opens no menu"
+xdotool key Escape
+wait_for 5 menu_closed || fail "Escape does not close the menu"
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) mousedown 3 mousemove 500 400 mouseup 3
+sleep 0.5
+menu_closed || fail "a release away from the icon opened the menu"
 
 # The level submenu: the first level is checked.
 open_tray_menu
@@ -92,15 +107,30 @@ for i in "${!levels[@]}"; do [[ ${levels[$i]} == "$level_name" ]] && level=$((i 
     fail "sinkwin-check does not accept the report's code"
 note "sinkwin-check accepts level $level score $score erased $erased code $code"
 
-# While the report is open the icon's menu still works: Start stays disabled (its key does
-# nothing), and Exit ends the program cleanly, report and all; the icon is gone.
+# While the report is open the icon's menu still works. Minimised, the report comes back,
+# active, when Start is chosen (which starts nothing), and on a double click on the icon
+# (which opens no About box then).
+report_id=${report%% *}
+report_back() {
+    [[ $(window_info "$report_id" | cut -d' ' -f5) == IsViewable &&
+        $(xdotool getactivewindow 2>/dev/null) == "$report_id" ]]
+}
+xdotool windowminimize --sync "$report_id"
 open_tray_menu
 note "menu during the report: $(shot report-menu)"
 xdotool key s
-sleep 1
-menu_open || fail "the disabled Start closed the menu"
+wait_for 5 report_back || fail "Start does not bring the minimised report back"
 icon_is 128 || fail "Start during the report started a game ($(shown_icon))"
 [[ -z $(joke_dialogs) ]] || fail "Start during the report started a game (joke dialogs)"
+note "the report is back: $(shot report-back)"
+xdotool windowminimize --sync "$report_id"
+read -r ix iy iw ih < <(tray_icon_geometry)
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
+wait_for 5 report_back || fail "a double click on the icon does not bring the report back"
+[[ -z $(window_titled "バージョン情報") ]] || fail "a double click during the report opened About"
+
+# Exit during the report ends the program cleanly, report and all; the icon is gone.
+open_tray_menu
 xdotool key x
 wait_for 10 eval '! game_running' || fail "Exit during the report does not end the program"
 wait "$game_pid" || fail "the program ended with status $? after Exit during the report"

@@ -2,6 +2,9 @@
 # Joke dialogs on a real desktop (run under desktop.sh): each enters with its bottom edge at the
 # top of the screen, outside the window manager's reach, sinks 2 px every 50 ms, and goes when
 # its button is clicked: at once for the plain kinds, 3 s after Cancel for the dial-up dialog.
+# The newest shown dialog is the active window (active caption, keyboard focus); one shown while
+# the player holds the mouse on another dialog's button waits for the release, and that click
+# counts.
 # shellcheck disable=SC2317 # functions called through wait_for, fail and the EXIT trap
 set -uo pipefail
 
@@ -35,7 +38,7 @@ click_button() {
 }
 
 kinds=(CAllOkDialog CPrintingDialog CDialUpDialog)
-"$DEMO" --hold 1500 --apart "${kinds[@]}" >"$WORK/demo.log" 2>&1 &
+"$DEMO" --hold 1500 --apart --more CAllOkDialog "${kinds[@]}" >"$WORK/demo.log" 2>&1 &
 demo_pid=$!
 wait_for 20 shown_count ${#kinds[@]} || fail "the dialogs were not shown"
 
@@ -54,6 +57,11 @@ while read -r _ name wid x y w h button_x button_y placed_x; do
     ((placed_x >= 0 && placed_x + gw <= 1024)) || fail "$name placed itself at x $placed_x"
 done < <(grep '^shown ' "$WORK/demo.log")
 
+# Shown and activated: the newest dialog has the keyboard.
+focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+wait_for 5 focused "${id[CDialUpDialog]}" ||
+    fail "the newest dialog is not the active window (focus on $(xdotool getwindowfocus))"
+
 # Sinking: 2 px every 50 ms once the hold is over.
 start=$(top_of "${id[CAllOkDialog]}")
 wait_for 10 moved_from "${id[CAllOkDialog]}" "$start" || fail "CAllOkDialog does not sink"
@@ -67,6 +75,20 @@ wait_for 10 on_screen "${id[CAllOkDialog]}" || fail "CAllOkDialog never came on 
 wait_for 10 on_screen "${id[CDialUpDialog]}" || fail "CDialUpDialog never came on screen"
 wait_for 10 on_screen "${id[CPrintingDialog]}" || fail "CPrintingDialog never came on screen"
 note_shot sinking-dialogs
+# The active dialog's caption is drawn active (navy at its left end), the others' inactive (grey).
+caption_colour() {
+    local x y
+    read -r x y _ < <(window_info "$1")
+    import -display "$DISPLAY" -window root "$WORK/screen.png" &&
+        convert "$WORK/screen.png" -format "%[hex:p{$((x + 6)),$((y + 6))}]" info:
+}
+active=$(caption_colour "${id[CDialUpDialog]}")
+inactive=$(caption_colour "${id[CAllOkDialog]}")
+note "captions: active $active, inactive $inactive"
+navy() { (($((16#${1:0:2})) < 32 && $((16#${1:4:2})) > 96)); }
+grey() { local r=$((16#${1:0:2})) b=$((16#${1:4:2})); ((r > 96 && r - b < 16 && b - r < 16)); }
+navy "$active" || fail "the active dialog's caption is $active, not navy"
+grey "$inactive" || fail "an inactive dialog's caption is $inactive, not grey"
 
 # Where the program thinks each dialog is (GetWindowRect) is where the X server has it: after
 # its own moves, and after a move by another client (which the program must learn about).
@@ -99,7 +121,26 @@ wait_for 5 notified CAllOkDialog 200 || fail "CAllOkDialog was not erased by its
 wait_for 5 unmapped "${id[CAllOkDialog]}" || fail "CAllOkDialog is still on the screen"
 note "CAllOkDialog erased by a click, 200 points"
 
-click_button "${id[CDialUpDialog]}" "${bx[CDialUpDialog]}" "${by[CDialUpDialog]}"
+# A dialog shown between the press and the release of a click on another dialog's button
+# waits for the release, and the click counts: here Cancel of the dial-up dialog, which stays
+# 3 s before it goes. (The dialogs hold still meanwhile, so the button stays under the mouse.)
+wait_for 5 moved_from "${id[CDialUpDialog]}" "$(top_of "${id[CDialUpDialog]}")" ||
+    fail "the dialogs do not fall on after the pause"
+kill -USR1 "$demo_pid"
+# (Two pauses printed all three dialogs, this one the two left.)
+wait_for 5 at_count $((3 * ${#kinds[@]} - 1)) || fail "the demo did not pause for the click"
+read -r x y _ < <(window_info "${id[CDialUpDialog]}")
+xdotool mousemove $((x + bx[CDialUpDialog])) $((y + by[CDialUpDialog])) mousedown 1
+wait_for 5 focused "${id[CDialUpDialog]}" || fail "a press does not activate CDialUpDialog"
+kill -USR2 "$demo_pid"
+wait_for 5 shown_count $((${#kinds[@]} + 1)) || fail "the demo did not show one more dialog"
+newest=$(grep '^shown ' "$WORK/demo.log" | tail -n 1 | cut -d' ' -f3)
+sleep 0.3
+focused "${id[CDialUpDialog]}" || fail "the new dialog took the focus while the button was held"
+xdotool mouseup 1
+wait_for 5 focused "$newest" || fail "the dialog shown during the click is not activated after it"
+note "the dialog shown during the click became the active window after the release"
+kill -USR1 "$demo_pid"
 sleep 1
 notified CDialUpDialog 200 && fail "the dial-up dialog went at once"
 unmapped "${id[CDialUpDialog]}" && fail "the dial-up dialog left the screen at once"

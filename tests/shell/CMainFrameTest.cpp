@@ -11,12 +11,14 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/UnprivilegedFiles.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <vector>
 
@@ -101,14 +103,14 @@ private slots:
             State state;
         } states[] = {
             {"idle", State::Idle}, {"running", State::Running}, {"report", State::Report}};
+        // During the report the game commands stay enabled: they bring the report forward.
         for (const auto& s : states) {
-            const bool idle = s.state == State::Idle;
+            const bool idle = s.state != State::Running;
             const auto row = [&](const char* what) {
                 return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(s.name, what)));
             };
             *row("start") << s.state << int(menu::ID_GAME_START) << idle << false;
-            *row("stop") << s.state << int(menu::ID_GAME_STOP) << (s.state == State::Running)
-                         << false;
+            *row("stop") << s.state << int(menu::ID_GAME_STOP) << (s.state != State::Idle) << false;
             *row("level 1") << s.state << int(menu::ID_LEVEL_1) << idle << false;
             *row("level 2") << s.state << int(menu::ID_LEVEL_2) << idle << true;
             *row("level 5") << s.state << int(menu::ID_LEVEL_5) << idle << false;
@@ -421,6 +423,49 @@ private slots:
         frame.OnStart();
         QVERIFY(session.IsRunning());
         QCOMPARE(frame.lives(), 5);
+    }
+
+    // The real report, minimised and behind another window: Start, Stop or a level brings it
+    // back and activates it, and changes nothing else.
+    void gameCommandsRaiseTheReport_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("start") << int(menu::ID_GAME_START);
+        QTest::newRow("stop") << int(menu::ID_GAME_STOP);
+        QTest::newRow("level 4") << int(menu::ID_LEVEL_4);
+    }
+    void gameCommandsRaiseTheReport() {
+        QFETCH(int, command);
+        GameSession session(kKinds);
+        CMainFrame frame(session);
+        QWidget other;
+        bool minimised = false;
+        bool restored = false;
+        bool active = false;
+        bool running = true;
+        QTimer::singleShot(0, &frame, [&] {
+            QDialog* report = frame.reportWindow();
+            QVERIFY(report);
+            report->showMinimized();
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(other.isActiveWindow());
+            minimised = report->isMinimized();
+            frame.OnCommand(command);
+            restored = !report->isMinimized() && report->isVisible();
+            QTRY_VERIFY(report->isActiveWindow());
+            active = true;
+            running = session.IsRunning();
+            report->reject();
+        });
+        frame.OnStart();
+        frame.OnStop();
+        QVERIFY(minimised);
+        QVERIFY(restored);
+        QVERIFY(active);
+        QVERIFY(!running);
+        QVERIFY(!session.IsRunning());
+        QCOMPARE(frame.selectedLevel(), 1);
+        QVERIFY(!frame.reportWindow());
     }
 
     void closingTheWindowIsExit() {

@@ -209,6 +209,72 @@ private slots:
         QVERIFY(!app.aboutBox());
     }
 
+    // While the report is open, a double-click on the icon brings the report forward (from
+    // behind another window here) instead of opening the About box.
+    void doubleClickDuringTheReportRaisesIt() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        QWidget other;
+        bool aboutOpened = false;
+        bool reportActive = false;
+        QTimer::singleShot(0, this, [&] {
+            QDialog* report = app.mainFrame()->reportWindow();
+            QVERIFY(report);
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(other.isActiveWindow());
+            // An About box that opens runs its own loop: this closes it there.
+            QTimer::singleShot(0, this, [&] {
+                if (QDialog* about = app.aboutBox()) {
+                    aboutOpened = true;
+                    about->reject();
+                }
+            });
+            emit app.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+            QTRY_VERIFY(report->isActiveWindow());
+            reportActive = true;
+            report->reject();
+        });
+        choose(app, menu::ID_GAME_START);
+        choose(app, menu::ID_GAME_STOP);
+        QVERIFY(!aboutOpened);
+        QVERIFY(reportActive);
+    }
+
+    // The notification area goes away: after the grace time the window stands in for the
+    // icon, and goes again when a notification area comes back. One that is back within the
+    // grace time shows no window at all.
+    void windowStandsInForALostNotificationArea() {
+        CSinkwinApp app({});
+        QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
+        app.setTrayHostGrace(50);
+        CMainFrame* frame = app.mainFrame();
+
+        app.OnTrayHostGone();
+        app.OnTrayHostAppeared();
+        QTest::qWait(150);
+        QVERIFY(!frame->isVisible());
+        QVERIFY(!app.isWindowShell());
+
+        app.OnTrayHostGone();
+        QVERIFY(!frame->isVisible());
+        QTRY_VERIFY(frame->isVisible());
+        QVERIFY(app.isWindowShell());
+        QVERIFY(app.isWindowStandIn());
+        QCOMPARE(frame->size(), QSize(200, 120));
+        QCOMPARE(frame->menuBar()->actions().size(), 2);
+        // The game goes on in the window: Start there shows the hearts as its icon.
+        choose(app, menu::ID_GAME_START);
+        QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(2).cacheKey());
+
+        app.OnTrayHostAppeared();
+        QVERIFY(!frame->isVisible());
+        QVERIFY(!app.isWindowShell());
+        QVERIFY(app.trayIcon()->isVisible());
+        QVERIFY(app.session().IsRunning());
+        app.mainFrame()->setReport(&noReport);
+    }
+
     void windowShellWithoutNotificationArea() {
         CSinkwinApp app({});
         QVERIFY(app.InitInstance(CSinkwinApp::Shell::Window));
@@ -249,6 +315,15 @@ private slots:
         QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(1).cacheKey());
         choose(app, menu::ID_GAME_START);
         QCOMPARE(frame->windowIcon().cacheKey(), app.iconAt(2).cacheKey());
+
+        // The window the game started with stays when a notification area comes and goes.
+        app.setTrayHostGrace(0);
+        app.OnTrayHostAppeared();
+        app.OnTrayHostGone();
+        QTest::qWait(20);
+        QVERIFY(frame->isVisible());
+        QVERIFY(app.trayIcon()->isVisible());
+        QVERIFY(!app.isWindowStandIn());
 
         QSignalSpy exit(&app, &CSinkwinApp::exitRequested);
         QVERIFY(!frame->close());
