@@ -145,7 +145,12 @@ wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-ov
 report=$(window_titled "$report_title")
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 wait_for 5 item_icon_is 128 || fail "the icon is not the program icon while the report is open"
-menu_has 'スタート(_S) (disabled)' || fail "Start is enabled while the report is open"
+# Start while the report is open brings the report forward and starts no game.
+menu_has 'スタート(_S)' || fail "Start is not offered while the report is open: $(menu_text | tr '\n' '|')"
+click_menu 'スタート(_S)'
+sleep 0.5
+[[ -n $(window_titled "$report_title") ]] || fail "Start during the report closed it"
+item_icon_is 128 || fail "Start during the report started a game ($(item_icon))"
 note "report: $(shot report)"
 
 copy_report_fields "$report"
