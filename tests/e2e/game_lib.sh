@@ -167,3 +167,29 @@ copy_report_fields() {
 window_titled() {
     game_windows | awk -v t="$1" '{ n = $7; for (i = 8; i <= NF; i++) n = n " " $i } n == t'
 }
+
+# The game-over report's title; report_shown: whether it is on the screen.
+report_title="ゲームオーバー (>_<)"
+report_shown() { [[ -n $(window_titled "$report_title") ]]; }
+
+# Stops the game with the command given (unless the game is over already: then the report is
+# up) and waits for the report; sets $report to its window line.
+stop_for_report() {
+    report_shown || "$@"
+    wait_for 10 report_shown || fail "no game-over report"
+    report=$(window_titled "$report_title")
+}
+
+# Waits for a joke dialog to come in from above the top edge and checks that it sinks.
+expect_sinking_dialog() {
+    local entered did dx dy dw dh dname now
+    wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
+        fail "no joke dialog came in from above the screen"
+    read -r did dx dy dw dh _ dname <<<"$entered"
+    note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
+    sleep 1.5
+    now=$(top_of "$did") || now=
+    [[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
+    ((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
+    note "it sank from y $dy to $now: $(shot sinking)"
+}

@@ -21,13 +21,7 @@ wait_for 40 eval '[[ -n $(joke_dialogs) ]]' || fail "no joke dialog came in"
 sleep 2 # let it sink into view
 note "playing: $(shot playing)"
 
-report_title="ゲームオーバー (>_<)"
-if [[ -z $(window_titled "$report_title") ]]; then
-    open_tray_menu
-    xdotool key t
-fi
-wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
-report=$(window_titled "$report_title")
+stop_for_report eval 'open_tray_menu; xdotool key t'
 copy_report_fields "$report"
 [[ $level_name == "めちゃかんたん" ]] || fail "the report shows level '$level_name'"
 xdotool key Return

@@ -127,22 +127,10 @@ fi
 note "game started: $(item_icon)"
 
 # A joke dialog enters from above the top edge and sinks.
-entered=
-wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
-    fail "no joke dialog came in from above the screen"
-read -r did dx dy dw dh _ dname <<<"$entered"
-note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
-sleep 1.5
-now=$(top_of "$did") || now=
-[[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
-((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
-note "it sank from y $dy to $now: $(shot sinking)"
+expect_sinking_dialog
 
 # Stop (unless the game is already over): the report, with a code the checker accepts.
-report_title="ゲームオーバー (>_<)"
-[[ -n $(window_titled "$report_title") ]] || click_menu 'ストップ(_T)'
-wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
-report=$(window_titled "$report_title")
+stop_for_report click_menu 'ストップ(_T)'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 wait_for 5 item_icon_is 128 || fail "the icon is not the program icon while the report is open"
 # Start while the report is open brings the report forward and starts no game.

@@ -73,25 +73,10 @@ wait_for 5 icon_is 164 || fail "Start does not show the five hearts ($(shown_ico
 note "game started: $(shown_icon)"
 
 # A joke dialog enters from above the top edge and sinks.
-entered=
-wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
-    fail "no joke dialog came in from above the screen"
-read -r did dx dy dw dh _ dname <<<"$entered"
-note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
-sleep 1.5
-now=$(top_of "$did") || now=
-[[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
-((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
-note "it sank from y $dy to $now: $(shot sinking)"
+expect_sinking_dialog
 
 # Stop (unless the game is already over): the report.
-report_title="ゲームオーバー (>_<)"
-if [[ -z $(window_titled "$report_title") ]]; then
-    open_tray_menu
-    xdotool key t
-fi
-wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
-report=$(window_titled "$report_title")
+stop_for_report eval 'open_tray_menu; xdotool key t'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 wait_for 5 icon_is 128 || fail "the icon is not the program icon while the report is open"
 note "report: $(shot report)"

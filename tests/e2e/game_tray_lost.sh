@@ -64,8 +64,7 @@ note "icon back: $(shot icon-back)"
 stop_trayer
 wait_for 15 eval '[[ -n $(frame_window) ]]' || fail "no window when the notification area goes again"
 xdotool windowactivate --sync "$(cut -d' ' -f1 <<<"$(frame_window)")" key alt+F4
-report_title="ゲームオーバー (>_<)"
-wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no report on closing the window"
+wait_for 10 report_shown || fail "no report on closing the window"
 xdotool windowactivate --sync "$(cut -d' ' -f1 <<<"$(window_titled "$report_title")")" key Return
 wait_for 10 eval '! game_running' || fail "closing the window does not end the program"
 wait "$game_pid" || fail "the program ended with status $?"

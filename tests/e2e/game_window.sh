@@ -56,10 +56,7 @@ wait_for 40 eval '[[ -n $(joke_dialogs | awk "\$3 < 0") ]]' || fail "no joke dia
 note "running: $(shot running)"
 
 # Stop: the report, with a code the checker accepts.
-report_title="ゲームオーバー (>_<)"
-[[ -n $(window_titled "$report_title") ]] || menu_keys t
-wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
-report=$(window_titled "$report_title")
+stop_for_report menu_keys t
 note "report: $(shot report)"
 copy_report_fields "$report"
 [[ $level_name == "超人" ]] || fail "the report shows level '$level_name'"

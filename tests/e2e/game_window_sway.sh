@@ -83,13 +83,7 @@ swaymsg '[title="^Sinkwin$"] move position center' >/dev/null || fail "sway cann
 
 # Stop from the menu (unless the game is over already): the report, with a code the checker
 # accepts.
-report_title="ゲームオーバー (>_<)"
-if [[ -z $(window_titled "$report_title") ]]; then
-    open_game_menu
-    xdotool key t
-fi
-wait_for 10 eval '[[ -n $(window_titled "$report_title") ]]' || fail "no game-over report"
-report=$(window_titled "$report_title")
+stop_for_report eval 'open_game_menu; xdotool key t'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 note "report: $(shot report)"
 copy_report_fields "$report"
