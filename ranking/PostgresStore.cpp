@@ -97,18 +97,8 @@ void PostgresStore::migrate() {
             if (PQntuples(result.result) > 0)
                 version = std::atoi(PQgetvalue(result.result, 0, 0));
         }
-        if (version < 0) {
-            connection->exec("INSERT INTO schema_version VALUES (0)");
-            version = 0;
-        }
-        if (version > kSchemaVersion)
-            throw Error("the database has schema version " + std::to_string(version) +
-                        ", newer than this program's " + std::to_string(kSchemaVersion));
-        for (; version < kSchemaVersion; ++version)
-            connection->exec(kMigrations[version]);
-        const std::string update =
-            "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion);
-        connection->exec(update.c_str());
+        migrateFrom(version, kMigrations, "the database",
+                    [&](const char* sql) { connection->exec(sql); });
         connection->exec("COMMIT");
     } catch (...) {
         PQclear(PQexec(connection->pg, "ROLLBACK"));

@@ -123,3 +123,20 @@ bool SqlStore::healthy() {
         return false;
     }
 }
+
+void SqlStore::migrateFrom(int version, std::span<const char* const> migrations,
+                           const std::string& database,
+                           const std::function<void(const char*)>& exec) {
+    if (version < 0) {
+        exec("INSERT INTO schema_version VALUES (0)");
+        version = 0;
+    }
+    if (version > kSchemaVersion)
+        throw Error(database + " has schema version " + std::to_string(version) +
+                    ", newer than this program's " + std::to_string(kSchemaVersion));
+    for (; version < kSchemaVersion; ++version)
+        exec(migrations[static_cast<std::size_t>(version)]);
+    const std::string update =
+        "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion);
+    exec(update.c_str());
+}

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -38,6 +40,14 @@ protected:
     // returns the number of rows it changed. Throws Error.
     virtual std::int64_t run(StoreStatements::Id statement, std::initializer_list<Param> params,
                              const RowVisitor& visit) = 0;
+
+    // Brings a schema at `version` (-1: no version row yet) up to date inside the caller's
+    // transaction: records version 0 when there is none, refuses a newer schema than this
+    // program's (an Error naming `database`), runs the migrations still missing and records the
+    // new version. `exec` runs one SQL text and throws Error when it fails.
+    static void migrateFrom(int version, std::span<const char* const> migrations,
+                            const std::string& database,
+                            const std::function<void(const char*)>& exec);
 
 private:
     std::int64_t single(StoreStatements::Id statement, std::initializer_list<Param> params);

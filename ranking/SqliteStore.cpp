@@ -118,18 +118,7 @@ void SqliteStore::migrate() {
         if (sqlite3_step(statement) == SQLITE_ROW)
             version = sqlite3_column_int(statement, 0);
         sqlite3_finalize(statement);
-        if (version < 0) {
-            connection->exec("INSERT INTO schema_version VALUES (0)");
-            version = 0;
-        }
-        if (version > kSchemaVersion)
-            throw Error(m_path + " has schema version " + std::to_string(version) +
-                        ", newer than this program's " + std::to_string(kSchemaVersion));
-        for (; version < kSchemaVersion; ++version)
-            connection->exec(kMigrations[version]);
-        const std::string update =
-            "UPDATE schema_version SET version = " + std::to_string(kSchemaVersion);
-        connection->exec(update.c_str());
+        migrateFrom(version, kMigrations, m_path, [&](const char* sql) { connection->exec(sql); });
         connection->exec("COMMIT");
     } catch (...) {
         sqlite3_exec(connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
