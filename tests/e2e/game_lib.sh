@@ -193,3 +193,22 @@ expect_sinking_dialog() {
     ((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
     note "it sank from y $dy to $now: $(shot sinking)"
 }
+
+# The levels as the menu and the report name them, easiest first.
+levels=("めちゃかんたん" "かんたん" "ふつう" "むずい" "超人")
+
+# Reads the open report ($report): it must show level $1 and a result whose code the score
+# checker accepts. Sets level_name, score, erased and code (copy_report_fields) and level.
+expect_report_verified() {
+    local i
+    copy_report_fields "$report"
+    [[ $level_name == "$1" ]] || fail "the report shows level '$level_name', not $1"
+    [[ $score =~ ^[0-9]+$ ]] || fail "score '$score' is not a plain decimal"
+    [[ $erased =~ ^[0-9]+$ ]] || fail "erased count '$erased' is not a plain decimal"
+    [[ $code =~ ^[0-9a-f]{8}$ ]] || fail "code '$code' is not 8 lowercase hexadecimal characters"
+    level=0
+    for i in "${!levels[@]}"; do [[ ${levels[$i]} == "$level_name" ]] && level=$((i + 1)); done
+    "$SINKWIN_BIN_DIR/sinkwin-check" --level "$level" --score "$score" --erased "$erased" \
+        --code "$code" || fail "sinkwin-check does not accept the report's code"
+    note "sinkwin-check accepts level $level score $score erased $erased code $code"
+}

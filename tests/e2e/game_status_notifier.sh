@@ -17,7 +17,6 @@ source "$(dirname "$0")/game_lib.sh"
 [[ -n ${WAYLAND_DISPLAY:-} && -z ${SINKWIN_E2E_TRAY_WINDOW:-} ]] ||
     fail "this test wants the sway desktop with its tray (desktop.sh --sway)"
 
-levels=("めちゃかんたん" "かんたん" "ふつう" "むずい" "超人")
 readonly WATCHER=(org.kde.StatusNotifierWatcher /StatusNotifierWatcher org.kde.StatusNotifierWatcher)
 readonly ITEM=org.kde.StatusNotifierItem
 readonly MENU=com.canonical.dbusmenu
@@ -141,16 +140,7 @@ sleep 0.5
 item_icon_is 128 || fail "Start during the report started a game ($(item_icon))"
 note "report: $(shot report)"
 
-copy_report_fields "$report"
-[[ $level_name == "超人" ]] || fail "the report shows level '$level_name', not 超人"
-[[ $score =~ ^[0-9]+$ ]] || fail "score '$score' is not a plain decimal"
-[[ $erased =~ ^[0-9]+$ ]] || fail "erased count '$erased' is not a plain decimal"
-[[ $code =~ ^[0-9a-f]{8}$ ]] || fail "code '$code' is not 8 lowercase hexadecimal characters"
-level=0
-for i in "${!levels[@]}"; do [[ ${levels[$i]} == "$level_name" ]] && level=$((i + 1)); done
-"$SINKWIN_BIN_DIR/sinkwin-check" --level "$level" --score "$score" --erased "$erased" --code "$code" ||
-    fail "sinkwin-check does not accept the report's code"
-note "sinkwin-check accepts level $level score $score erased $erased code $code"
+expect_report_verified 超人
 
 # Exit from the menu while the report is open ends the program; the item goes.
 click_menu '終了(_X)'

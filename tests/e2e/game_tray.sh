@@ -14,7 +14,6 @@ TEST_NAME=game_tray
 # shellcheck source=game_lib.sh
 source "$(dirname "$0")/game_lib.sh"
 
-levels=("めちゃかんたん" "かんたん" "ふつう" "むずい" "超人")
 
 start_game
 wait_for 10 icon_in_tray || fail "no icon in the notification area: $(cat "$WORK/game.log")"
@@ -81,16 +80,7 @@ stop_for_report eval 'open_tray_menu; xdotool key t'
 wait_for 5 icon_is 128 || fail "the icon is not the program icon while the report is open"
 note "report: $(shot report)"
 
-copy_report_fields "$report"
-[[ $level_name == "超人" ]] || fail "the report shows level '$level_name', not 超人"
-[[ $score =~ ^[0-9]+$ ]] || fail "score '$score' is not a plain decimal"
-[[ $erased =~ ^[0-9]+$ ]] || fail "erased count '$erased' is not a plain decimal"
-[[ $code =~ ^[0-9a-f]{8}$ ]] || fail "code '$code' is not 8 lowercase hexadecimal characters"
-level=0
-for i in "${!levels[@]}"; do [[ ${levels[$i]} == "$level_name" ]] && level=$((i + 1)); done
-"$SINKWIN_BIN_DIR/sinkwin-check" --level "$level" --score "$score" --erased "$erased" --code "$code" ||
-    fail "sinkwin-check does not accept the report's code"
-note "sinkwin-check accepts level $level score $score erased $erased code $code"
+expect_report_verified 超人
 
 # While the report is open the icon's menu still works. Minimised, the report comes back,
 # active, when Start is chosen (which starts nothing), and on a double click on the icon

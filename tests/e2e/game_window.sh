@@ -58,10 +58,7 @@ note "running: $(shot running)"
 # Stop: the report, with a code the checker accepts.
 stop_for_report menu_keys t
 note "report: $(shot report)"
-copy_report_fields "$report"
-[[ $level_name == "超人" ]] || fail "the report shows level '$level_name'"
-"$SINKWIN_BIN_DIR/sinkwin-check" --level 5 --score "$score" --erased "$erased" --code "$code" ||
-    fail "sinkwin-check does not accept the report's code"
+expect_report_verified 超人
 xdotool key Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 wait_for 5 eval '[[ $(window_icon) == "$idle_icon" ]]' || fail "the window icon is not the program icon again"

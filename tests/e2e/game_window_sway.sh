@@ -86,10 +86,7 @@ swaymsg '[title="^Sinkwin$"] move position center' >/dev/null || fail "sway cann
 stop_for_report eval 'open_game_menu; xdotool key t'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 note "report: $(shot report)"
-copy_report_fields "$report"
-[[ $level_name == "めちゃかんたん" ]] || fail "the report shows level '$level_name'"
-"$SINKWIN_BIN_DIR/sinkwin-check" --level 1 --score "$score" --erased "$erased" --code "$code" ||
-    fail "sinkwin-check does not accept the report's code"
+expect_report_verified めちゃかんたん
 xdotool key Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 
