@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a project include runs up the layers, or does not name its folder.
-#   common → platform → game/core → game/res → game/session → game/dialogs → game/shell → game
-#   checker uses common and platform; ranking uses common only.
+#   common → model → platform → game/core → game/res → game/session → game/dialogs → game/shell → game
+#   checker uses common, model and platform; ranking uses common and model.
 # A folder may include itself and the folders its rule lists; tests/, bench/ and tools/ may
 # include anything. Usage: check_layers.sh [REPOSITORY ROOT]
 set -euo pipefail
@@ -10,15 +10,16 @@ cd "${1:-$(dirname "$0")/..}"
 # folder: the folders it may include (itself included)
 declare -A allowed=(
     [common]="common"
-    [platform]="common platform"
-    [game/core]="common platform game/core"
-    [game/res]="common platform game/core game/res"
-    [game/session]="common platform game/core game/res game/session"
-    [game/dialogs]="common platform game/core game/res game/session game/dialogs"
-    [game/shell]="common platform game/core game/res game/session game/dialogs game/shell"
-    [game]="common platform game/core game/res game/session game/dialogs game/shell game"
-    [checker]="common platform checker"
-    [ranking]="common ranking"
+    [model]="common model"
+    [platform]="common model platform"
+    [game/core]="common model platform game/core"
+    [game/res]="common model platform game/core game/res"
+    [game/session]="common model platform game/core game/res game/session"
+    [game/dialogs]="common model platform game/core game/res game/session game/dialogs"
+    [game/shell]="common model platform game/core game/res game/session game/dialogs game/shell"
+    [game]="common model platform game/core game/res game/session game/dialogs game/shell game"
+    [checker]="common model platform checker"
+    [ranking]="common model ranking"
 )
 free_folders="tests bench tools"
 
