@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t kShownTimeBytes = 40;
 
-enum Column { Level, Score, Erased, Code, Ended, kColumnCount };
+enum Column { Level, Score, Erased, Code, Ended, Replay, kColumnCount };
 static_assert(ResultsLogFormat::kColumns.size() == kColumnCount);
 
 constexpr std::size_t kShownLeftOut = 10; // line numbers named; the rest are counted
