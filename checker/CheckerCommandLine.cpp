@@ -2,6 +2,7 @@
 
 #include "checker/BatchCheck.h"
 #include "common/CsvReader.h"
+#include "common/GameRules.h"
 #include "common/ResultCheck.h"
 
 #include <cerrno>
@@ -199,7 +200,7 @@ int runOne(const Options& options, Output& out, std::FILE* err) {
             valid = false;
         }
     };
-    read("level", *options.level, ResultCheck::kMinLevel, ResultCheck::kMaxLevel, &level);
+    read("level", *options.level, GameRules::kMinLevel, GameRules::kMaxLevel, &level);
     read("score", *options.score, ResultCheck::kMinScore, ResultCheck::kMaxScore, &score);
     read("erased", *options.erased, ResultCheck::kMinErased, ResultCheck::kMaxErased, &erased);
     if (!valid)

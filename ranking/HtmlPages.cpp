@@ -1,5 +1,6 @@
 #include "ranking/HtmlPages.h"
 
+#include "common/GameRules.h"
 #include "common/LevelNames.h"
 
 #include <QByteArray>
@@ -146,7 +147,7 @@ std::string page(const std::string& title, const std::string& body) {
 
 std::string tabs(int current) {
     std::string html = "<nav class=\"tabs\" aria-label=\"レベル\">";
-    for (int level = 1; level <= LevelNames::kCount; ++level) {
+    for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level) {
         html += "<a href=\"" + boardLink(level) + "\"";
         if (level == current)
             html += " class=\"current\" aria-current=\"page\"";
@@ -190,7 +191,7 @@ std::string form(const FormValues& values) {
     std::string html = "<form method=\"post\" action=\"/submit\" class=\"panel\">"
                        "<div class=\"fields\"><label for=\"level\">レベル</label>"
                        "<select id=\"level\" name=\"level\">";
-    for (int level = 1; level <= LevelNames::kCount; ++level) {
+    for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level) {
         html += "<option value=\"" + number(level) + "\"";
         if (values.level == number(level))
             html += " selected";
