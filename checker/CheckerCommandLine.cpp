@@ -2,6 +2,7 @@
 
 #include "checker/BatchCheck.h"
 #include "common/CsvReader.h"
+#include "common/GameRules.h"
 #include "common/ResultCheck.h"
 
 #include <cerrno>
@@ -19,7 +20,8 @@ namespace {
 
 constexpr char kVersion[] = "1.0.0.19";
 
-constexpr char kHelp[] =
+// The help text before and after the ranges (helpText puts them in).
+constexpr char kHelpHead[] =
     "Usage:\n"
     "  sinkwin-check                                   open the checker window\n"
     "  sinkwin-check --level L --score S --erased E --code C\n"
@@ -30,7 +32,9 @@ constexpr char kHelp[] =
     "\n"
     "One result: prints \"ＯＫです (^-^)\" when the code matches and \"パスワードが違います "
     "(;_;)\"\n"
-    "when it does not. Level 1 to 5, score 0 to 100000000, erased 0 to 100000, each written\n"
+    "when it does not. ";
+constexpr char kHelpTail[] =
+    ", each written\n"
     "in digits (spaces around them are allowed, nothing else); the code is compared exactly\n"
     "(8 lowercase hexadecimal characters). A result whose code matches but that no game can\n"
     "produce (different results can share a code) gets \"implausible: <reason>\" instead;\n"
@@ -51,6 +55,18 @@ constexpr char kHelp[] =
     "Any other argument is an error. Exit status: 0 every result verified, 1 a result was\n"
     "wrong or implausible, 2 invalid input or arguments, an unreadable file, output that could\n"
     "not be written, or no memory left.\n";
+
+std::string rangeText(int min, int max) {
+    return std::to_string(min) + " to " + std::to_string(max);
+}
+
+// The help, with the ranges the checker reads numbers in.
+std::string helpText() {
+    return std::string(kHelpHead) + "Level " +
+           rangeText(GameRules::kMinLevel, GameRules::kMaxLevel) + ", score " +
+           rangeText(ResultCheck::kMinScore, ResultCheck::kMaxScore) + ", erased " +
+           rangeText(ResultCheck::kMinErased, ResultCheck::kMaxErased) + kHelpTail;
+}
 
 struct Options {
     std::optional<std::string> level, score, erased, code, batch;
@@ -199,7 +215,7 @@ int runOne(const Options& options, Output& out, std::FILE* err) {
             valid = false;
         }
     };
-    read("level", *options.level, ResultCheck::kMinLevel, ResultCheck::kMaxLevel, &level);
+    read("level", *options.level, GameRules::kMinLevel, GameRules::kMaxLevel, &level);
     read("score", *options.score, ResultCheck::kMinScore, ResultCheck::kMaxScore, &score);
     read("erased", *options.erased, ResultCheck::kMinErased, ResultCheck::kMaxErased, &erased);
     if (!valid)
@@ -229,7 +245,7 @@ int runChecked(int argc, const char* const* argv, std::FILE* in, Output& out, st
         return Invalid;
     }
     if (options.help) {
-        out.write(kHelp);
+        out.write(helpText());
         return Verified;
     }
     if (options.version) {
