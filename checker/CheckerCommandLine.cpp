@@ -1,10 +1,14 @@
 #include "checker/CheckerCommandLine.h"
 
 #include "checker/BatchCheck.h"
+#include "common/CsvFields.h"
 #include "common/CsvReader.h"
 #include "common/GameRules.h"
 #include "common/ResultCheck.h"
+#include "model/Replay.h"
+#include "model/ReplayCheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -26,6 +30,7 @@ constexpr char kHelpHead[] =
     "  sinkwin-check                                   open the checker window\n"
     "  sinkwin-check --level L --score S --erased E --code C\n"
     "  sinkwin-check --batch FILE [--rank]             FILE - reads standard input\n"
+    "  sinkwin-check --replay FILE                     FILE - reads standard input\n"
     "  sinkwin-check -h | --help | --version\n"
     "\n"
     "Checks results of Sinkwin against their score codes.\n"
@@ -52,9 +57,18 @@ constexpr char kHelpTail[] =
     "  rank,line,level,score,erased,code\n"
     "and reports the other lines on standard error; an implausible result is never ranked.\n"
     "\n"
-    "Any other argument is an error. Exit status: 0 every result verified, 1 a result was\n"
-    "wrong or implausible, 2 invalid input or arguments, an unreadable file, output that could\n"
-    "not be written, or no memory left.\n";
+    "--replay plays a replay file (a game as the game recorded it, gzip-compressed text) through\n"
+    "the game's rules and writes\n"
+    "  level,score,erased,code,verdict\n"
+    "with the result the replay reports and the verdict verified (its game plays to exactly that\n"
+    "result) or invalid: <reason>, naming the tick (no game of ours can play like that: an erase\n"
+    "of a dialog not on the screen, a window size no font gives, ticks faster than the game's\n"
+    "timer, a result that is not the game's, ...). A file that is not a replay, is damaged or\n"
+    "larger than 2 MiB is unreadable: one line on standard error.\n"
+    "\n"
+    "Any other argument is an error. Exit status: 0 every result verified (the replay verified),\n"
+    "1 a result was wrong or implausible (the replay invalid), 2 invalid input or arguments, an\n"
+    "unreadable file or replay, output that could not be written, or no memory left.\n";
 
 std::string rangeText(int min, int max) {
     return std::to_string(min) + " to " + std::to_string(max);
@@ -69,7 +83,7 @@ std::string helpText() {
 }
 
 struct Options {
-    std::optional<std::string> level, score, erased, code, batch;
+    std::optional<std::string> level, score, erased, code, batch, replay;
     bool rank = false;
     bool help = false;
     bool version = false;
@@ -126,6 +140,8 @@ std::string parse(int argc, const char* const* argv, Options& options) {
             target = &options.code;
         else if (arg == "--batch")
             target = &options.batch;
+        else if (arg == "--replay")
+            target = &options.replay;
         if (target) {
             if (*target)
                 return std::string(arg) + " is given twice";
@@ -155,7 +171,7 @@ std::string parse(int argc, const char* const* argv, Options& options) {
         if (arg.starts_with("-") && arg != "-")
             return "unknown option \"" + std::string(arg) + "\"";
         return "unexpected argument \"" + std::string(arg) +
-               "\" (a file to check goes after --batch)";
+               "\" (a file to check goes after --batch or --replay)";
     }
     return {};
 }
@@ -164,11 +180,14 @@ std::string problemWith(const Options& options) {
     if (options.help || options.version)
         return {};
     const bool single = options.level || options.score || options.erased || options.code;
+    if (options.replay && (options.batch || single || options.rank))
+        return "--replay cannot be combined with --batch, --rank, --level, --score, --erased or "
+               "--code";
     if (options.batch && single)
         return "--batch cannot be combined with --level, --score, --erased or --code";
     if (options.rank && !options.batch)
         return "--rank needs --batch";
-    if (!options.batch) {
+    if (!options.batch && !options.replay) {
         for (const auto& [given, name] :
              {std::pair{&options.level, "--level"}, std::pair{&options.score, "--score"},
               std::pair{&options.erased, "--erased"}, std::pair{&options.code, "--code"}})
@@ -203,6 +222,70 @@ int runBatch(const Options& options, std::FILE* in, Output& out, std::FILE* err)
     if (!standardInput)
         ::close(fd);
     return result;
+}
+
+// Reads all of `fd`, but never more than `limit` bytes: a larger input is cut there. Returns
+// false (errno set) when reading failed.
+bool readAtMost(int fd, qsizetype limit, QByteArray& data) {
+    data.clear();
+    while (data.size() < limit) {
+        const qsizetype at = data.size();
+        data.resize(std::min<qsizetype>(limit, at + 64 * 1024));
+        const ssize_t got =
+            ::read(fd, data.data() + at, static_cast<std::size_t>(data.size() - at));
+        if (got < 0 && errno == EINTR) {
+            data.resize(at);
+            continue;
+        }
+        if (got <= 0) {
+            data.resize(at);
+            return got == 0;
+        }
+        data.resize(at + got);
+    }
+    return true;
+}
+
+int runReplay(const Options& options, std::FILE* in, Output& out, std::FILE* err) {
+    const std::string& name = *options.replay;
+    const bool standardInput = name == "-";
+    const std::string shownName = standardInput ? std::string("standard input") : name;
+    const int fd = standardInput ? fileno(in) : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        print(err, "sinkwin-check: cannot read " + name + ": " + std::strerror(errno) + "\n");
+        return Invalid;
+    }
+    // One byte more than a replay may have, so that a larger file is refused as such.
+    QByteArray file;
+    const bool read = readAtMost(fd, ReplayFormat::kMaxFileBytes + 1, file);
+    const int readError = errno;
+    if (!standardInput)
+        ::close(fd);
+    if (!read) {
+        print(err,
+              "sinkwin-check: cannot read " + shownName + ": " + std::strerror(readError) + "\n");
+        return Invalid;
+    }
+
+    Replay replay;
+    QString error;
+    if (!ReplayFormat::read(file, replay, error)) {
+        print(err, "sinkwin-check: " + shownName + ": " + error.toStdString() + "\n");
+        return Invalid;
+    }
+    const ReplayCheck check = ReplayCheck::verify(replay);
+    const bool verified = check.verdict == ReplayCheck::Verdict::Verified;
+    // The result as the replay reports it (verified: as its game plays to it).
+    std::string line = std::to_string(replay.level) + ',' + std::to_string(replay.score) + ',' +
+                       std::to_string(replay.erased) + ',';
+    BatchCheck::appendEchoed(line, replay.code.toStdString());
+    line += ',';
+    if (verified)
+        line += "verified";
+    else
+        CsvFields::append(line, "invalid: " + check.reason.toStdString());
+    out.write("level,score,erased,code,verdict\n" + line + '\n');
+    return verified ? Verified : Wrong;
 }
 
 int runOne(const Options& options, Output& out, std::FILE* err) {
@@ -252,6 +335,8 @@ int runChecked(int argc, const char* const* argv, std::FILE* in, Output& out, st
         out.write(std::string("sinkwin-check ") + kVersion + "\n");
         return Verified;
     }
+    if (options.replay)
+        return runReplay(options, in, out, err);
     return options.batch ? runBatch(options, in, out, err) : runOne(options, out, err);
 }
 

@@ -5,6 +5,7 @@
 // The checker's command line, for keepers of a ranking who verify many results:
 //   sinkwin-check --level L --score S --erased E --code C
 //   sinkwin-check --batch FILE|- [--rank]
+//   sinkwin-check --replay FILE|-
 //   sinkwin-check -h | --help | --version
 // It only verifies: no option prints the code of given numbers.
 namespace CommandLine {

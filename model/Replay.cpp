@@ -292,6 +292,10 @@ QByteArray toText(const Replay& replay) {
 QByteArray toFile(const Replay& replay) { return gzip(toText(replay)); }
 
 bool read(const QByteArray& file, Replay& replay, QString& error) {
+    if (file.isEmpty()) {
+        error = QStringLiteral("the file is empty");
+        return false;
+    }
     if (file.size() > kMaxFileBytes) {
         error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
         return false;

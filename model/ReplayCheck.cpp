@@ -133,21 +133,40 @@ ReplayCheck ReplayCheck::verify(const Replay& replay) {
     carry.ramp = replay.ramp;
     model.Start(replay.level, screen, replay.program);
 
+    // How far the ticks since tick `runStart` run ahead of a timer due every 50 ms.
+    std::uint64_t lead = 0;
+    int runStart = 0;
+    std::uint64_t runMs = 0;
+
     std::size_t i = 0;
     ReplaySizes sizes(replay, i);
     while (i < replay.steps.size()) {
         const Replay::Step& step = replay.steps[i++];
         if (!model.IsRunning())
-            return invalid(model, QStringLiteral("the game ended (no lives left), the replay goes on"));
+            return invalid(model,
+                           QStringLiteral("the game ended (no lives left), the replay goes on"));
         switch (step.type) {
         case Replay::Step::Tick:
             ++check.ticks;
             check.elapsedMs += step.a;
-            if (check.elapsedMs + kTickSlackMs < 50u * static_cast<std::uint64_t>(check.ticks))
+            if (lead + kTickMs <= step.a) {
+                lead = 0; // on time or late: nothing to make up after this tick
+                runStart = check.ticks;
+                runMs = 0;
+            } else {
+                lead = lead + kTickMs - step.a;
+                runMs += step.a;
+            }
+            if (lead > kTickLeadMs) {
+                const int run = check.ticks - runStart;
                 return invalid(model,
-                               QStringLiteral("%1 ticks in %2 ms: faster than the game's timer")
-                                   .arg(check.ticks)
-                                   .arg(check.elapsedMs));
+                               QStringLiteral("%1 ticks in %2 ms: faster than the game's "
+                                              "timer (at least %3 ms)")
+                                   .arg(run)
+                                   .arg(runMs)
+                                   .arg(std::uint64_t{kTickMs} * static_cast<std::uint64_t>(run) -
+                                        kTickLeadMs));
+            }
             model.Tick(step.a, &sizes);
             if (sizes.failed())
                 return invalid(model, sizes.problem());

@@ -21,12 +21,17 @@ struct ReplayCheck {
     int score = 0;
     int erased = 0;
     QString code;
-    int ticks = 0;                 // ticks played
-    std::uint64_t elapsedMs = 0;   // their total length
+    int ticks = 0;               // ticks played
+    std::uint64_t elapsedMs = 0; // their total length
 
-    // A game's timer never runs fast: after n ticks at least 50 × n ms have passed since
-    // Start, less this slack.
-    static constexpr std::uint64_t kTickSlackMs = 50;
+    // The game's timer is due every 50 ms and never fires early. After a late tick it is due
+    // again 50 ms after its last due time, so the next tick may follow at once; a tick late by
+    // a whole interval starts the schedule anew from itself. So lateness is never saved up:
+    // any n consecutive ticks take at least 50 × n ms, less kTickLeadMs (the one interval made
+    // up after a late tick, and as much again for the moments between the timer's reading of
+    // the clock and the game's).
+    static constexpr std::uint32_t kTickMs = 50;
+    static constexpr std::uint64_t kTickLeadMs = 100;
     static constexpr int kMinScreen = 200;
     static constexpr int kMaxScreen = 16384;
 

@@ -1,6 +1,11 @@
 #include "common/ScoreCode.h"
+#include "model/GameModel.h"
+#include "model/Replay.h"
+#include "model/ReplayCheck.h"
+#include "tests/model/ScriptedPlayer.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -35,7 +40,46 @@ class CheckerCliTest : public QObject {
         return QString::fromStdString(ScoreCode(level, score, erased));
     }
 
+    // A game the model played: level 3, stopped by the player, with dialogs erased.
+    static const Replay& playedGame() {
+        static const Replay replay = [] {
+            GameCarry carry;
+            GameModel model(carry);
+            ScriptedPlayer::SizingView view;
+            ScriptedPlayer::Script script;
+            script.level = 3;
+            script.randomState = 1234;
+            script.maxTicks = 3000;
+            script.eraseChance = 0.1;
+            ScriptedPlayer::play(model, script, view);
+            return model.replay();
+        }();
+        return replay;
+    }
+    static Replay changed(const std::function<void(Replay&)>& change) {
+        Replay replay = playedGame();
+        change(replay);
+        return replay;
+    }
+    // The report's line for `replay`: its result, then the verdict.
+    static QString reportLine(const Replay& replay, const QString& verdict) {
+        return QStringLiteral("%1,%2,%3,%4,%5\n")
+            .arg(replay.level)
+            .arg(replay.score)
+            .arg(replay.erased)
+            .arg(replay.code, verdict);
+    }
+
+    QTemporaryDir m_dir;
+
 private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QFile file(m_dir.filePath("game.swr"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ReplayFormat::toFile(playedGame()));
+    }
+
     void single_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
@@ -106,7 +150,7 @@ private slots:
     void helpNamesEveryMode() {
         const Run r = run({"--help"});
         QCOMPARE(r.exitCode, 0);
-        for (const char* word : {"--level", "--batch", "--rank", "--version"})
+        for (const char* word : {"--level", "--batch", "--rank", "--replay", "--version"})
             QVERIFY(r.out.contains(QLatin1String(word)));
         const Run shortForm = run({"-h"});
         QCOMPARE(shortForm.exitCode, 0);
@@ -144,6 +188,19 @@ private slots:
         QTest::newRow("rank alone") << QStringList{"--rank"} << "--rank needs --batch";
         QTest::newRow("batch and one result")
             << QStringList{"--batch", "-"} + result << "--batch cannot be combined";
+        QTest::newRow("replay and batch")
+            << QStringList{"--replay", "a.swr", "--batch", "-"} << "--replay cannot be combined";
+        QTest::newRow("replay and one result")
+            << QStringList{"--level", "1", "--replay", "a.swr"} + result.mid(2)
+            << "--replay cannot be combined";
+        QTest::newRow("replay and rank")
+            << QStringList{"--replay", "-", "--rank"} << "--replay cannot be combined";
+        QTest::newRow("replay twice")
+            << QStringList{"--replay", "a.swr", "--replay=b.swr"} << "--replay is given twice";
+        QTest::newRow("replay without its file")
+            << QStringList{"--replay"} << "--replay needs a value";
+        QTest::newRow("forgotten --replay")
+            << QStringList{"game.swr"} << "unexpected argument \"game.swr\"";
     }
     void argumentErrors() {
         QFETCH(QStringList, args);
@@ -198,6 +255,23 @@ private slots:
             << kLimit + rows + " | \"$CHECK\" --batch - --rank" << 2
             << "sinkwin-check: out of memory\n"
             << "" << true;
+        QTest::newRow("replay to a full disk")
+            << "\"$CHECK\" --replay \"$REPLAY\" >/dev/full" << 2 << full << "" << false;
+        QTest::newRow("replay from standard input")
+            << "\"$CHECK\" --replay - < \"$REPLAY\"" << 0 << ""
+            << "level,score,erased,code,verdict\n3," << false;
+        QTest::newRow("replay file missing")
+            << "\"$CHECK\" --replay \"$REPLAY.missing\"" << 2
+            << "cannot read " + m_dir.filePath("game.swr") + ".missing: No such file or directory"
+            << "" << false;
+        QTest::newRow("replay file a directory")
+            << "\"$CHECK\" --replay /" << 2 << "sinkwin-check: cannot read /: Is a directory"
+            << "" << false;
+        // An endless stream is read only up to the largest replay, in little memory.
+        QTest::newRow("replay stream without end")
+            << kLimit + "\"$CHECK\" --replay - < /dev/zero" << 2
+            << "sinkwin-check: standard input: larger than 2097152 bytes"
+            << "" << true;
         QTest::newRow("window without DISPLAY")
             << "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$CHECK\"" << 1
             << "sinkwin-check: no X server (DISPLAY is not set)"
@@ -222,6 +296,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("CHECK", QStringLiteral(SINKWIN_CHECK_PATH));
         env.insert("CODE", code(1, 0, 0));
+        env.insert("REPLAY", m_dir.filePath("game.swr"));
         shell.setProcessEnvironment(env);
         shell.start("bash", {"-c", script});
         QVERIFY(shell.waitForFinished(60000));
@@ -238,6 +313,79 @@ private slots:
         }
         QVERIFY2(stdOut.contains(QString(out).replace("$CODE", code(1, 0, 0))),
                  qPrintable(stdOut.left(500)));
+    }
+
+    // A replay played through the rules: its result and verdict on one line, quoted as the
+    // batch report quotes; exit 0 verified, 1 invalid, 2 not a replay (one line on stderr).
+    void replay_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line"); // the report's line after its header
+        QTest::addColumn<QString>("err");  // stderr holds this one line (none when empty)
+        const Replay& game = playedGame();
+        const QByteArray gz = ReplayFormat::toFile(game);
+        QTest::newRow("verified") << gz << 0 << reportLine(game, "verified") << "";
+        QTest::newRow("verified, plain text")
+            << ReplayFormat::toText(game) << 0 << reportLine(game, "verified") << "";
+
+        const Replay more = changed([](Replay& r) { r.score += 100; });
+        QTest::newRow("a higher score than played")
+            << ReplayFormat::toFile(more) << 1
+            << reportLine(more, '"' + QStringLiteral("invalid: ") +
+                                    ReplayCheck::verify(more).reason + '"')
+            << "";
+        const Replay ghost = changed([](Replay& r) {
+            r.steps.insert(r.steps.begin() + 1, Replay::Step{Replay::Step::Erase, 4242, 0});
+        });
+        QTest::newRow("erase of a dialog never spawned")
+            << ReplayFormat::toFile(ghost) << 1
+            << reportLine(ghost, "\"invalid: tick 1: erase of dialog 4242, which is not on the "
+                                 "screen\"")
+            << "";
+        // The reported code is echoed as the batch report echoes a field, never a formula.
+        const Replay formula = changed([](Replay& r) { r.code = QStringLiteral("=1+2+345"); });
+        QTest::newRow("a code that looks like a formula")
+            << ReplayFormat::toFile(formula) << 1
+            << QStringLiteral("%1,%2,%3,'=1+2+345,\"invalid: %4\"\n")
+                   .arg(formula.level)
+                   .arg(formula.score)
+                   .arg(formula.erased)
+                   .arg(ReplayCheck::verify(formula).reason)
+            << "";
+        const Replay level6 = changed([](Replay& r) { r.level = 6; });
+        QTest::newRow("level 6") << ReplayFormat::toFile(level6) << 1
+                                 << reportLine(level6, "invalid: level 6 is not a level") << "";
+
+        QTest::newRow("not a replay") << QByteArray("level,score,erased,code\n") << 2 << ""
+                                      << "sinkwin-check: $FILE: line 1: not a Sinkwin replay\n";
+        QTest::newRow("cut short") << gz.left(gz.size() / 2) << 2 << ""
+                                   << "sinkwin-check: $FILE: the compressed data is damaged or "
+                                      "cut short\n";
+        QTest::newRow("empty") << QByteArray() << 2 << ""
+                               << "sinkwin-check: $FILE: the file is empty\n";
+        QTest::newRow("larger than a replay may be")
+            << gz + QByteArray(ReplayFormat::kMaxFileBytes, '\0') << 2 << ""
+            << "sinkwin-check: $FILE: larger than 2097152 bytes\n";
+    }
+    void replay() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        QFETCH(QString, err);
+        QFile replayFile(m_dir.filePath("case.swr"));
+        QVERIFY(replayFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        replayFile.write(file);
+        replayFile.close();
+        const Run r = run({"--replay", replayFile.fileName()});
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.err, QString(err).replace("$FILE", replayFile.fileName()));
+        if (line.isEmpty()) {
+            QCOMPARE(r.out, QString());
+        } else {
+            QVERIFY2(r.out.startsWith("level,score,erased,code,verdict\n" + line),
+                     qPrintable(r.out));
+            QCOMPARE(r.out.count('\n'), 2);
+        }
     }
 
     // A stray quote spoils its own line and nothing after it.
