@@ -1,6 +1,5 @@
 #include "game/dialogs/RankingLink.h"
 
-#include "common/MakerInfo.h"
 #include "common/ScoreCode.h"
 
 #include <QSettings>
@@ -13,8 +12,7 @@ QString rankingUrl() {
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          "/sinkwin/sinkwin.conf";
     const QSettings settings(file, QSettings::IniFormat);
-    const QString url = settings.value("ranking_url").toString().trimmed();
-    return url.isEmpty() ? QString::fromUtf8(MakerInfo::kWebPage) : url;
+    return settings.value("ranking_url").toString().trimmed();
 }
 
 QUrl submitUrl(const QString& base, int level, int score, int erased) {

@@ -8,7 +8,7 @@
 namespace RankingLink {
 
 // The ranking's address: the key ranking_url of $XDG_CONFIG_HOME/sinkwin/sinkwin.conf
-// (~/.config/sinkwin/sinkwin.conf), or the maker's web page when the key is not set.
+// (~/.config/sinkwin/sinkwin.conf), trimmed; empty when no ranking is configured there.
 QString rankingUrl();
 
 // The submit page of the ranking at `base` for a result of a game started at `level`:

@@ -40,12 +40,16 @@ std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int er
     report->m_nScore = score;
     report->m_strCode = QString::fromStdString(ScoreCode(level, score, erased));
     report->m_nErased = erased;
-    // A right click offers to hand the result in to the ranking (its submit page, filled in).
-    const QUrl link = RankingLink::submitUrl(RankingLink::rankingUrl(), level, score, erased);
-    auto* send = new QAction(QString::fromUtf8("ランキングに送る"), report.get());
-    QObject::connect(send, &QAction::triggered, [link] { CStaticLink::OpenLink(link.toString()); });
-    report->addAction(send);
-    report->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Where a ranking is configured, a right click offers to hand the result in there (its
+    // submit page, filled in). Without one there is nowhere to send it, and no menu.
+    if (const QString ranking = RankingLink::rankingUrl(); !ranking.isEmpty()) {
+        const QUrl link = RankingLink::submitUrl(ranking, level, score, erased);
+        auto* send = new QAction(QString::fromUtf8("ランキングに送る"), report.get());
+        QObject::connect(send, &QAction::triggered,
+                         [link] { CStaticLink::OpenLink(link.toString()); });
+        report->addAction(send);
+        report->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         report->move(area.center() - QPoint(report->width() / 2, report->height() / 2));

@@ -28,8 +28,8 @@ private:
 };
 
 // The report of a finished game, filled in and centred on the primary screen, not yet shown.
-// Its context menu (right click) has "ランキングに送る", which opens the ranking's submit page
-// with the result filled in (RankingLink).
+// Where a ranking is configured (RankingLink), its context menu (right click) has
+// "ランキングに送る", which opens the ranking's submit page with the result filled in.
 std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int erased);
 
 // Shows the report of a finished game modally and returns when the player has closed it.

@@ -24,10 +24,6 @@ constexpr int kTickMilliseconds = 50;
 constexpr int kLivesPerGame = GameModel::kLivesPerGame;
 constexpr int kIdleIcon = 1;
 
-bool isGameCommand(int id) {
-    return id == menu::ID_GAME_START || id == menu::ID_GAME_STOP || menu::levelOf(id) != 0;
-}
-
 // Keeps the game's replay and its result in the results log, so that both outlive the report.
 // A failure costs only what could not be written; the player is told on stderr and still sees
 // the report.
@@ -99,9 +95,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::OnCommand(int id) {
-    // The finished game's report comes first: the player may have lost it behind other
-    // windows or minimised it, and the game commands wait for it.
-    if (m_bInReport && isGameCommand(id)) {
+    // No game starts while the last one's report is open: its counters are reset only when
+    // the report closes. Start brings the report forward instead, so that a player who lost it
+    // behind other windows or minimised it finds it again.
+    if (m_bInReport && id == menu::ID_GAME_START) {
         RaiseReport();
         return;
     }
@@ -126,22 +123,20 @@ void CMainFrame::OnCommand(int id) {
 }
 
 CommandUI CMainFrame::OnUpdateCommand(int id) const {
-    // While the report of the last game is open, Start, Stop and the levels stay enabled:
-    // choosing one brings the report forward (OnCommand); none of them acts before the
-    // report is closed (a game started from inside it would lose its counters then).
+    // No game runs while the report of the last one is open: Start and the levels are
+    // enabled then, as when idle (Start brings the report forward, see OnCommand).
     const bool idle = !m_session.IsRunning();
     if (id == menu::ID_GAME_START)
         return {idle, false};
     if (id == menu::ID_GAME_STOP)
-        return {m_session.IsRunning() || m_bInReport, false};
+        return {!idle, false};
     if (const int level = menu::levelOf(id))
         return {idle, level == m_nSelectedLevel};
     return {true, false};
 }
 
 void CMainFrame::OnLevel(int level) {
-    if (m_session.IsRunning() || m_bInReport || level < GameRules::kMinLevel ||
-        level > GameRules::kMaxLevel)
+    if (m_session.IsRunning() || level < GameRules::kMinLevel || level > GameRules::kMaxLevel)
         return;
     m_nSelectedLevel = level;
     emit stateChanged();

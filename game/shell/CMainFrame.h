@@ -41,7 +41,7 @@ public:
     void OnDialogClosed(const void* dialog, int points);
     void OnTimer();
     // Routes a menu command to its handler (About is the application's, not the frame's).
-    // While the report is open, Start, Stop and the levels bring the report forward instead.
+    // While the report is open, Start brings the report forward instead of starting a game.
     void OnCommand(int id);
     // Raises and activates the open report, restoring it if it was minimised.
     void RaiseReport();

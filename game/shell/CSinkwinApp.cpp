@@ -148,10 +148,6 @@ void CSinkwinApp::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void CSinkwinApp::OnTrayDoubleClick() {
-    if (m_frame && m_frame->isReportOpen()) {
-        m_frame->RaiseReport();
-        return;
-    }
     OnAppAbout();
 }
 

@@ -21,8 +21,8 @@ class QMenu;
 
 // The game's application: start-up and shut-down, the game session, the main frame, the six
 // icons and the notification-area icon with its popup menu (menu 162). A double-click on the
-// icon opens the About box (a left click, where the notification area has no double click), or
-// brings forward an open report. Without a notification area the main frame is shown as a
+// icon opens the About box (a left click, where the notification area has no double click),
+// also while the report is open. Without a notification area the main frame is shown as a
 // window; so it is when the notification area goes away and stays away for a few seconds (the
 // window stands in for the icon until a notification area comes back).
 class CSinkwinApp : public QObject {
@@ -48,7 +48,7 @@ public:
     // Runs the About box modally; while one is open, a second request raises it instead.
     void OnAppAbout();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
-    // A double-click on the icon: the About box, or the game's report while that is open.
+    // A double-click on the icon: the About box.
     void OnTrayDoubleClick();
 
     int trayIconIndex() const { return m_nTrayIcon; }

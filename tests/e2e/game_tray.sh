@@ -5,7 +5,8 @@
 # turns the icon into five hearts; joke dialogs come in from above the top edge and sink;
 # Stop shows the game-over report, whose code the score checker accepts; About opens on a
 # double click, not on a single click; the menu works during the report: minimised, the report
-# comes back on Start and on a double click; Exit there ends the program and takes the icon away.
+# comes back on Start, and a double click opens the About box over it; Exit there ends the
+# program and takes the icon away.
 # Conditions in single quotes are expanded when wait_for evals them; start_game passes its
 # arguments to the game, none here.
 # shellcheck disable=SC2016,SC2119
@@ -83,8 +84,7 @@ note "report: $(shot report)"
 expect_report_verified 超人
 
 # While the report is open the icon's menu still works. Minimised, the report comes back,
-# active, when Start is chosen (which starts nothing), and on a double click on the icon
-# (which opens no About box then).
+# active, when Start is chosen (which starts nothing).
 report_id=${report%% *}
 report_back() {
     [[ $(window_info "$report_id" | cut -d' ' -f5) == IsViewable &&
@@ -98,11 +98,35 @@ wait_for 5 report_back || fail "Start does not bring the minimised report back"
 icon_is 128 || fail "Start during the report started a game ($(shown_icon))"
 [[ -z $(joke_dialogs) ]] || fail "Start during the report started a game (joke dialogs)"
 note "the report is back: $(shot report-back)"
-xdotool windowminimize --sync "$report_id"
+
+# A double click on the icon opens the About box over the report, which stays open.
+# Whether window $1 is stacked above window $2: the window manager's stacking list runs from
+# the bottom up.
+stacked_above() {
+    local list position=0 upper=-1 lower=-1 id
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING) || return 1
+    for id in $(tr -c '0-9a-fx\n' ' ' <<<"${list#*#}"); do
+        (($(printf '%d' "$id") == $1)) && upper=$position
+        (($(printf '%d' "$id") == $2)) && lower=$position
+        position=$((position + 1))
+    done
+    ((lower >= 0 && upper > lower))
+}
+about_over_report() {
+    local about
+    about=$(window_titled "バージョン情報")
+    [[ -n $about ]] || return 1
+    about_id=${about%% *}
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$about_id" ]] && stacked_above "$about_id" "$report_id"
+}
 read -r ix iy iw ih < <(tray_icon_geometry)
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
-wait_for 5 report_back || fail "a double click on the icon does not bring the report back"
-[[ -z $(window_titled "バージョン情報") ]] || fail "a double click during the report opened About"
+wait_for 5 about_over_report || fail "a double click during the report opens no About box over it"
+report_shown || fail "the report went when the About box opened"
+note "the About box over the report: $(shot report-about)"
+xdotool key Return
+wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
+report_shown || fail "closing the About box closed the report"
 
 # Exit during the report ends the program cleanly, report and all; the icon is gone.
 open_tray_menu

@@ -176,13 +176,15 @@ private slots:
     }
 
     // The context menu's "ランキングに送る" opens the submit page of the ranking named in
-    // sinkwin.conf (or the maker's page), with the result filled in.
+    // sinkwin.conf, with the result filled in. Without a ranking named there the report has no
+    // such entry (and no context menu).
     void sendsTheResultToTheRanking_data() {
         QTest::addColumn<QByteArray>("conf"); // empty: no file
-        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("opened");  // empty: no entry
         const QString query = "submit?level=3&score=6000&erased=10&code=e85715c3";
-        QTest::newRow("no file: the maker's page")
-            << QByteArray() << "https://sinkwin.example.org/" + query;
+        QTest::newRow("no file") << QByteArray() << QString();
+        QTest::newRow("other keys only") << QByteArray("[General]\nsound=off\n") << QString();
+        QTest::newRow("the key blank") << QByteArray("ranking_url =  \n") << QString();
         QTest::newRow("a local ranking") << QByteArray("ranking_url=http://127.0.0.1:8787\n")
                                          << "http://127.0.0.1:8787/" + query;
         QTest::newRow("a ranking in a folder, other keys around")
@@ -204,6 +206,11 @@ private slots:
         auto report = PrepareGameOverReport(3, 6000, 10);
         qputenv("XDG_CONFIG_HOME", previous);
 
+        if (opened.isEmpty()) {
+            QVERIFY(report->actions().isEmpty());
+            QVERIFY(report->contextMenuPolicy() != Qt::ActionsContextMenu);
+            return;
+        }
         QCOMPARE(report->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(report->actions().size(), 1);
         QCOMPARE(report->actions().front()->text(), QStringLiteral("ランキングに送る"));

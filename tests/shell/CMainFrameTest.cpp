@@ -116,14 +116,14 @@ private slots:
             State state;
         } states[] = {
             {"idle", State::Idle}, {"running", State::Running}, {"report", State::Report}};
-        // During the report the game commands stay enabled: they bring the report forward.
+        // No game runs during the report: the commands are as when idle.
         for (const auto& s : states) {
             const bool idle = s.state != State::Running;
             const auto row = [&](const char* what) {
                 return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(s.name, what)));
             };
             *row("start") << s.state << int(menu::ID_GAME_START) << idle << false;
-            *row("stop") << s.state << int(menu::ID_GAME_STOP) << (s.state != State::Idle) << false;
+            *row("stop") << s.state << int(menu::ID_GAME_STOP) << !idle << false;
             *row("level 1") << s.state << int(menu::ID_LEVEL_1) << idle << false;
             *row("level 2") << s.state << int(menu::ID_LEVEL_2) << idle << true;
             *row("level 5") << s.state << int(menu::ID_LEVEL_5) << idle << false;
@@ -442,9 +442,9 @@ private slots:
                  problems.constData());
     }
 
-    // What the player can still reach while the report is open: nothing that starts a game or
-    // changes the level takes effect, Exit is honoured once, and the finished game's counters
-    // are reset only after the report.
+    // What the player can do while the report is open: a level chosen is taken (the next game
+    // starts at it), Start and Stop start and stop nothing, Exit is honoured once, and the
+    // finished game's counters are reset only after the report.
     void commandsDuringTheReport() {
         GameSession session(makeJokeDialog);
         CMainFrame frame(session);
@@ -456,39 +456,46 @@ private slots:
         dlg->OnErase();
         QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
         int scoreInReport = -1;
+        bool runningInReport = true;
+        CommandUI level1, level4;
+        QSignalSpy changed(&frame, &CMainFrame::stateChanged);
+        int changesInReport = -1;
         m_duringReport = [&] {
-            frame.OnCommand(menu::ID_GAME_START);
+            changed.clear();
             frame.OnCommand(menu::ID_LEVEL_4);
+            changesInReport = int(changed.count());
+            level1 = frame.OnUpdateCommand(menu::ID_LEVEL_1);
+            level4 = frame.OnUpdateCommand(menu::ID_LEVEL_4);
+            frame.OnCommand(menu::ID_GAME_START);
+            runningInReport = session.IsRunning() || frame.isTimerActive();
             frame.OnCommand(menu::ID_GAME_STOP);
             frame.OnCommand(menu::ID_APP_EXIT);
             scoreInReport = frame.score();
         };
         frame.OnStop();
         QCOMPARE(m_reports.size(), std::size_t(1));
+        QCOMPARE(changesInReport, 1);
+        QVERIFY(level1.enabled && !level1.checked);
+        QVERIFY(level4.enabled && level4.checked);
+        QVERIFY(!runningInReport);
         QCOMPARE(scoreInReport, points);
         QVERIFY(!session.IsRunning());
         QVERIFY(!frame.isTimerActive());
-        QCOMPARE(frame.selectedLevel(), 1);
         QCOMPARE(exit.count(), 1);
         QCOMPARE(frame.lives(), 5);
         QCOMPARE(frame.score(), 0);
         QVERIFY(!frame.isReportOpen());
-        // After the report a new game starts normally.
+        // After the report a new game starts normally, at the level chosen during it.
+        QCOMPARE(frame.selectedLevel(), 4);
         frame.OnStart();
         QVERIFY(session.IsRunning());
+        QCOMPARE(session.GetLevel(), 4);
         QCOMPARE(frame.lives(), 5);
     }
 
-    // The real report, minimised and behind another window: Start, Stop or a level brings it
-    // back and activates it, and changes nothing else.
-    void gameCommandsRaiseTheReport_data() {
-        QTest::addColumn<int>("command");
-        QTest::newRow("start") << int(menu::ID_GAME_START);
-        QTest::newRow("stop") << int(menu::ID_GAME_STOP);
-        QTest::newRow("level 4") << int(menu::ID_LEVEL_4);
-    }
-    void gameCommandsRaiseTheReport() {
-        QFETCH(int, command);
+    // The real report, minimised and behind another window: Start brings it back and activates
+    // it, and starts no game.
+    void startRaisesTheReport() {
         GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         QWidget other;
@@ -504,11 +511,11 @@ private slots:
             other.activateWindow();
             QTRY_VERIFY(other.isActiveWindow());
             minimised = report->isMinimized();
-            frame.OnCommand(command);
+            frame.OnCommand(menu::ID_GAME_START);
             restored = !report->isMinimized() && report->isVisible();
             QTRY_VERIFY(report->isActiveWindow());
             active = true;
-            running = session.IsRunning();
+            running = session.IsRunning() || frame.isTimerActive();
             report->reject();
         });
         frame.OnStart();
@@ -518,7 +525,6 @@ private slots:
         QVERIFY(active);
         QVERIFY(!running);
         QVERIFY(!session.IsRunning());
-        QCOMPARE(frame.selectedLevel(), 1);
         QVERIFY(!frame.reportWindow());
     }
 

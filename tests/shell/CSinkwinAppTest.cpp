@@ -209,36 +209,57 @@ private slots:
         QVERIFY(!app.aboutBox());
     }
 
-    // While the report is open, a double-click on the icon brings the report forward (from
-    // behind another window here) instead of opening the About box.
-    void doubleClickDuringTheReportRaisesIt() {
+    // While the real report is open, the icon's menu is that of no running game: Stop
+    // disabled, the levels enabled, and a level chosen moves the check (and is the next game's
+    // level). A double-click opens the About box over the report; the report stays open.
+    void iconDuringTheReport() {
         CSinkwinApp app({});
         QVERIFY(app.InitInstance(CSinkwinApp::Shell::NotificationArea));
-        QWidget other;
-        bool aboutOpened = false;
-        bool reportActive = false;
+        QStringList menuInReport;
+        QString aboutTitle;
+        bool reportOpenUnderAbout = false;
+        bool reportOpenAfterAbout = false;
         QTimer::singleShot(0, this, [&] {
             QDialog* report = app.mainFrame()->reportWindow();
             QVERIFY(report);
-            other.show();
-            other.activateWindow();
-            QTRY_VERIFY(other.isActiveWindow());
-            // An About box that opens runs its own loop: this closes it there.
+            choose(app, menu::ID_LEVEL_3);
+            emit app.trayMenu()->aboutToShow();
+            menuInReport = layout(app.trayMenu());
+            // The About box runs its own loop: this looks at it there and closes it.
             QTimer::singleShot(0, this, [&] {
                 if (QDialog* about = app.aboutBox()) {
-                    aboutOpened = true;
+                    aboutTitle = about->windowTitle();
+                    reportOpenUnderAbout = report->isVisible() && app.mainFrame()->isReportOpen();
                     about->reject();
                 }
             });
-            emit app.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
-            QTRY_VERIFY(report->isActiveWindow());
-            reportActive = true;
+            activate(app, QSystemTrayIcon::DoubleClick);
+            reportOpenAfterAbout = report->isVisible();
             report->reject();
         });
+        choose(app, menu::ID_LEVEL_5);
         choose(app, menu::ID_GAME_START);
         choose(app, menu::ID_GAME_STOP);
-        QVERIFY(!aboutOpened);
-        QVERIFY(reportActive);
+        QCOMPARE(menuInReport, QStringList({
+                                   "スタート(&S)",
+                                   "ストップ(&T) (disabled)",
+                                   "レベル(&L)",
+                                   "  めちゃかんたん [ ]",
+                                   "  かんたん [ ]",
+                                   "  ふつう [x]",
+                                   "  むずい [ ]",
+                                   "  超人 [ ]",
+                                   "-",
+                                   "バージョン情報(&A)...",
+                                   "終了(&X)",
+                               }));
+        QCOMPARE(aboutTitle, QStringLiteral("バージョン情報"));
+        QVERIFY(reportOpenUnderAbout);
+        QVERIFY(reportOpenAfterAbout);
+        QVERIFY(!app.mainFrame()->isReportOpen());
+        choose(app, menu::ID_GAME_START);
+        QCOMPARE(app.session().GetLevel(), 3);
+        app.mainFrame()->setReport(&noReport);
     }
 
     // The notification area goes away: after the grace time the window stands in for the
