@@ -17,6 +17,7 @@
 #include "game/core/SinkwinMessage.h"
 #include "game/core/TickClock.h"
 #include "game/dialogs/JokeDialogFactory.h"
+#include "model/GameModel.h"
 #include "model/JokeCatalogue.h"
 #include "game/session/SinkingDialog.h"
 
@@ -96,11 +97,12 @@ int main(int argc, char** argv) {
     const auto launch = [&](const JokeKind* kind) {
         std::unique_ptr<SinkingDialog> dialog(makeJokeDialog(*kind));
         dialog->Launch(kind->templateId, &owner, SinkwinMessage::type(), 2, 200);
-        const int placedX = dialog->GetWindowRect().x();
-        if (apart) {
-            dialog->MoveWindow(dialog->GetWindowRect().translated(nextX - placedX, 0));
-            nextX += dialog->GetWindowRect().width();
-        }
+        // At a random x as in a game, or side by side.
+        const int width = dialog->GetWindowRect().width();
+        const int placedX = GameCarry::process().random.RandomRange(0, ScreenSize::width() - width);
+        dialog->PlaceAtTop(apart ? nextX : placedX);
+        if (apart)
+            nextX += width;
         dialog->show();
         const QRect r = dialog->GetWindowRect();
         // The first push button of the template: the one that erases every kind used here.
