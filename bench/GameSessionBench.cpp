@@ -2,13 +2,12 @@
 // launch and place, register, show). Each includes delivering the events it causes, as the
 // program's event loop does between ticks. Windows are offscreen unless QT_QPA_PLATFORM says
 // otherwise, so the figures leave out the window system's own cost of moving a window.
-#include "game/core/JokeKind.h"
-#include "game/core/RandomRange.h"
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
 #include "game/core/TickClock.h"
 #include "game/session/GameSession.h"
 #include "game/session/SinkingDialog.h"
+#include "model/JokeCatalogue.h"
 
 #include <QApplication>
 
@@ -21,10 +20,12 @@ namespace {
 std::uint32_t g_now = 0;
 
 // A plain joke kind on its real template (135: icon, one line, one button).
-SinkingDialog* makeAllOk() {
+SinkingDialog* makeAllOk(const JokeKind&) {
     return new SinkingDialog(135);
 }
-const JokeKind kAllOk{0, 1, 135, "CAllOkDialog", &makeAllOk};
+const JokeKind& allOk() {
+    return *JokeCatalogue::findTemplate(135);
+}
 
 // A draw that never hits the spawn chance at difficulty 1 with 50 ms ticks (bound 147).
 int noSpawn() {
@@ -36,17 +37,17 @@ struct Setup {
         // Tall enough that no dialog falls off during a run: every tick moves every dialog.
         ScreenSize::set(1024, std::numeric_limits<int>::max() / 2);
         TickClock::setSource([] { return g_now; });
-        Random::setSource([](unsigned) {}, noSpawn);
+        GameCarry::process().random.setTestSource(noSpawn);
     }
 };
 
 void BM_Tick(benchmark::State& state) {
     Setup setup;
     QObject owner;
-    GameSession session(std::span<const JokeKind>(&kAllOk, 1));
+    GameSession session(makeAllOk);
     session.Start(&owner, SinkwinMessage::type(), 1);
     for (int n = 0; n < state.range(0); ++n)
-        session.Spawn(kAllOk);
+        session.Spawn(allOk());
     QCoreApplication::processEvents();
     for (auto _ : state) {
         g_now += 50;
@@ -61,12 +62,13 @@ BENCHMARK(BM_Tick)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 void BM_Spawn(benchmark::State& state) {
     Setup setup;
     QObject owner;
-    GameSession session(std::span<const JokeKind>(&kAllOk, 1));
+    GameSession session(makeAllOk);
     session.Start(&owner, SinkwinMessage::type(), 9);
     for (auto _ : state) {
-        SinkingDialog* dlg = session.Spawn(kAllOk);
+        SinkingDialog* dlg = session.Spawn(allOk());
         QCoreApplication::processEvents();
         state.PauseTiming();
+        dlg->OnErase();
         session.Remove(dlg);
         QCoreApplication::processEvents();
         state.ResumeTiming();

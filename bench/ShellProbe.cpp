@@ -2,7 +2,8 @@
 // (not falling): shell_measure.sh reads its resident memory beside the bare tray program.
 // Usage: shell_probe --dialogs N
 #include "game/core/SinkwinMessage.h"
-#include "game/dialogs/JokeCatalogue.h"
+#include "game/dialogs/JokeDialogFactory.h"
+#include "model/JokeCatalogue.h"
 #include "game/session/SinkingDialog.h"
 #include "game/shell/CMainFrame.h"
 #include "game/shell/CSinkwinApp.h"
@@ -20,13 +21,13 @@ int main(int argc, char* argv[]) {
         at > 0 && at + 1 < args.size())
         dialogs = args.at(at + 1).toInt();
 
-    CSinkwinApp sinkwin(jokeCatalogue());
+    CSinkwinApp sinkwin(makeJokeDialog);
     if (!sinkwin.InitInstance())
         return 1;
     // A game without its timer: the dialogs stay where they were placed.
     GameSession& session = sinkwin.session();
     session.Start(sinkwin.mainFrame(), SinkwinMessage::type(), 9);
-    const std::span<const JokeKind> kinds = jokeCatalogue();
+    const std::span<const JokeKind> kinds = JokeCatalogue::kinds();
     int live = 0;
     for (std::size_t i = 0; live < dialogs && i < 10 * kinds.size(); ++i)
         live += session.Spawn(kinds[i % kinds.size()]) != nullptr;

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (mode == "dialogs") {
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<SinkingDialog> d(kKinds[i % std::size(kKinds)]());
-            d->Launch(d->dialogTemplate().id, &owner, SinkwinMessage::type(), 1);
+            d->Launch(d->dialogTemplate().id, &owner, SinkwinMessage::type(), 2, 200);
             const QRect r = d->GetWindowRect();
             d->MoveWindow(QRect(startPoint(i, r.size(), screen), r.size()));
             d->show();

@@ -2,6 +2,7 @@
 
 #include "common/CsvFields.h"
 #include "common/CsvReader.h"
+#include "common/GameRules.h"
 #include "common/ResultCheck.h"
 #include "common/ResultRanking.h"
 #include "common/ScoreCode.h"
@@ -166,8 +167,8 @@ void BatchCheck::Impl::check(const CsvReader::Record& record) {
         reason = "expected " + std::to_string(fieldCount) + " fields, found " +
                  std::to_string(record.count());
     else
-        valid = ResultCheck::readNumber("level", value[Level], ResultCheck::kMinLevel,
-                                        ResultCheck::kMaxLevel, &level, &reason) &&
+        valid = ResultCheck::readNumber("level", value[Level], GameRules::kMinLevel,
+                                        GameRules::kMaxLevel, &level, &reason) &&
                 ResultCheck::readNumber("score", value[Score], ResultCheck::kMinScore,
                                         ResultCheck::kMaxScore, &score, &reason) &&
                 ResultCheck::readNumber("erased", value[Erased], ResultCheck::kMinErased,

@@ -3,6 +3,7 @@
 #include "checker/BatchCheck.h"
 #include "common/CsvFields.h"
 #include "common/CsvReader.h"
+#include "common/GameRules.h"
 #include "common/ResultCheck.h"
 #include "model/Replay.h"
 #include "model/ReplayCheck.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr char kVersion[] = "1.0.0.19";
 
-constexpr char kHelp[] =
+// The help text before and after the ranges (helpText puts them in).
+constexpr char kHelpHead[] =
     "Usage:\n"
     "  sinkwin-check                                   open the checker window\n"
     "  sinkwin-check --level L --score S --erased E --code C\n"
@@ -35,7 +37,9 @@ constexpr char kHelp[] =
     "\n"
     "One result: prints \"ＯＫです (^-^)\" when the code matches and \"パスワードが違います "
     "(;_;)\"\n"
-    "when it does not. Level 1 to 5, score 0 to 100000000, erased 0 to 100000, each written\n"
+    "when it does not. ";
+constexpr char kHelpTail[] =
+    ", each written\n"
     "in digits (spaces around them are allowed, nothing else); the code is compared exactly\n"
     "(8 lowercase hexadecimal characters). A result whose code matches but that no game can\n"
     "produce (different results can share a code) gets \"implausible: <reason>\" instead;\n"
@@ -65,6 +69,18 @@ constexpr char kHelp[] =
     "Any other argument is an error. Exit status: 0 every result verified (the replay verified),\n"
     "1 a result was wrong or implausible (the replay invalid), 2 invalid input or arguments, an\n"
     "unreadable file or replay, output that could not be written, or no memory left.\n";
+
+std::string rangeText(int min, int max) {
+    return std::to_string(min) + " to " + std::to_string(max);
+}
+
+// The help, with the ranges the checker reads numbers in.
+std::string helpText() {
+    return std::string(kHelpHead) + "Level " +
+           rangeText(GameRules::kMinLevel, GameRules::kMaxLevel) + ", score " +
+           rangeText(ResultCheck::kMinScore, ResultCheck::kMaxScore) + ", erased " +
+           rangeText(ResultCheck::kMinErased, ResultCheck::kMaxErased) + kHelpTail;
+}
 
 struct Options {
     std::optional<std::string> level, score, erased, code, batch, replay;
@@ -282,7 +298,7 @@ int runOne(const Options& options, Output& out, std::FILE* err) {
             valid = false;
         }
     };
-    read("level", *options.level, ResultCheck::kMinLevel, ResultCheck::kMaxLevel, &level);
+    read("level", *options.level, GameRules::kMinLevel, GameRules::kMaxLevel, &level);
     read("score", *options.score, ResultCheck::kMinScore, ResultCheck::kMaxScore, &score);
     read("erased", *options.erased, ResultCheck::kMinErased, ResultCheck::kMaxErased, &erased);
     if (!valid)
@@ -312,7 +328,7 @@ int runChecked(int argc, const char* const* argv, std::FILE* in, Output& out, st
         return Invalid;
     }
     if (options.help) {
-        out.write(kHelp);
+        out.write(helpText());
         return Verified;
     }
     if (options.version) {

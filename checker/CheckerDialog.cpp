@@ -1,6 +1,7 @@
 #include "checker/CheckerDialog.h"
 
 #include "checker/CheckerTemplates.h"
+#include "common/GameRules.h"
 #include "common/ResultCheck.h"
 #include "platform/CPixieDlg.h"
 #include "platform/IconResources.h"
@@ -54,8 +55,8 @@ void CheckerDialog::OnInitDialog() {
 void CheckerDialog::OnOK() {
     if (!UpdateData(true))
         return; // the field's message is shown and it has the focus; no verdict on old values
-    const bool match = ResultCheck::codeMatches(m_nLevelIndex + 1, m_nScore, m_nErased,
-                                                m_strPassword.toUtf8().toStdString());
+    const bool match = ResultCheck::codeMatches(m_nLevelIndex + GameRules::kMinLevel, m_nScore,
+                                                m_nErased, m_strPassword.toUtf8().toStdString());
     MessageBox::show(
         this, QString::fromUtf8(ResultCheck::kVerdictCaption),
         QString::fromUtf8(match ? ResultCheck::kVerdictOk : ResultCheck::kVerdictWrong),

@@ -1,5 +1,7 @@
 #include "checker/CheckerTemplates.h"
 
+#include "common/GameRules.h"
+#include "common/LevelNames.h"
 #include "common/MakerInfo.h"
 #include "platform/TemplateBuilders.h"
 
@@ -11,6 +13,15 @@ namespace {
 Control numberEdit(int id, QRect rect) {
     return edit(id, rect, Border | TabStop | Digits | AlignRight);
 }
+
+// The button of one level in the レベル box, captioned with the level's name; the buttons stand
+// one under the other, the first level at the top.
+Control levelRadio(int level, unsigned style = None) {
+    const int index = level - GameRules::kMinLevel;
+    return radio(CheckerIds::FirstLevel + index, LevelNames::name(level),
+                 QRect(125, 20 + 15 * index, 65, 10), style);
+}
+static_assert(CheckerIds::LevelCount == 5, "the レベル box holds five buttons");
 
 } // namespace
 
@@ -37,11 +48,11 @@ const tpl::Dialog& checkerDialogTemplate() {
                      "高得点がとれましたか？\nＣＨＥＣＫボタンを押すと\nチェックします。"),
                  QRect(35, 70, 80, 30), Sunken),
             groupBox(QStringLiteral("レベル"), QRect(120, 5, 75, 95)),
-            radio(1006, QStringLiteral("めちゃかんたん"), QRect(125, 20, 65, 10), Group | TabStop),
-            radio(1007, QStringLiteral("かんたん"), QRect(125, 35, 65, 10)),
-            radio(1008, QStringLiteral("ふつう"), QRect(125, 50, 65, 10)),
-            radio(1009, QStringLiteral("むずい"), QRect(125, 65, 65, 10)),
-            radio(1010, QStringLiteral("超人"), QRect(125, 80, 65, 10)),
+            levelRadio(1, Group | TabStop),
+            levelRadio(2),
+            levelRadio(3),
+            levelRadio(4),
+            levelRadio(5),
             etchedLine(QRect(5, 105, 185, 1), Group),
             button(IDOK, QStringLiteral("ＣＨＥＣＫ"), QRect(45, 110, 50, 15),
                    DefaultButton | TabStop),

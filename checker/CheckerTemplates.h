@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/GameRules.h"
 #include "platform/CPixieDlg.h"
 #include "platform/DialogTemplate.h"
 
@@ -19,8 +20,8 @@ QString aboutMenuText();
 namespace CheckerIds {
 inline constexpr int Score = 1001;
 inline constexpr int Password = 1002;
-inline constexpr int FirstLevel = 1006; // 1006 to 1010: levels 1 to 5
-inline constexpr int LevelCount = 5;
+inline constexpr int FirstLevel = 1006; // 1006 to 1010: the levels in order
+inline constexpr int LevelCount = GameRules::kLevelCount;
 inline constexpr int Exit = 1013;
 inline constexpr int Erased = 1014;
 } // namespace CheckerIds

@@ -4,9 +4,11 @@
 // results by them, so both read them from here.
 namespace GameRules {
 
-// The levels a game can be started at.
+// The levels a game can be started at. Every program takes the range from here: the game's
+// level menu, the level names, the checker's level buttons, and whoever reads a level back.
 inline constexpr int kMinLevel = 1;
 inline constexpr int kMaxLevel = 5;
+inline constexpr int kLevelCount = kMaxLevel - kMinLevel + 1;
 
 // A game starts at its level and rises by one difficulty every 30 s, at most this many times.
 inline constexpr int kDifficultySteps = 4;

@@ -2,13 +2,12 @@
 
 #include <QString>
 
-// The five levels a game can be started at, by name: the game's level menu, its game-over
-// report and the checker's level buttons all show these.
+// The levels a game can be started at (GameRules::kMinLevel to kMaxLevel), by name: the game's
+// level menu, its game-over report, the checker's level buttons, the results listing and the
+// ranking's pages all show these.
 namespace LevelNames {
 
-inline constexpr int kCount = 5;
-
-// The name of level 1 to 5; empty for any other number.
+// The name of a level; empty for any number outside the game's levels.
 QString name(int level);
 
 } // namespace LevelNames

@@ -6,11 +6,11 @@
 #include <string_view>
 
 // Verifying one reported result against its score code, shared by the checker's window and its
-// command line: the allowed ranges, how a number is read, and the verdict texts.
+// command line: the allowed ranges, how a number is read, and the verdict texts. The level's range
+// is the game's own (GameRules::kMinLevel to kMaxLevel); the score and the erased count are
+// bounded here.
 namespace ResultCheck {
 
-inline constexpr int kMinLevel = 1;
-inline constexpr int kMaxLevel = 5;
 inline constexpr int kMinScore = 0;
 inline constexpr int kMaxScore = 100000000;
 inline constexpr int kMinErased = 0;

@@ -14,12 +14,17 @@ std::string timeText(const QDateTime& time) {
     return (time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + zone).toStdString();
 }
 
-std::string line(int level, int score, int erased, std::string_view code, const QDateTime& ended) {
+std::string line(int level, int score, int erased, std::string_view code, const QDateTime& ended,
+                 bool withReplay, std::string_view replay) {
     std::string text =
         std::to_string(level) + ',' + std::to_string(score) + ',' + std::to_string(erased) + ',';
     text.append(code);
     text += ',';
     text += timeText(ended);
+    if (withReplay) {
+        text += ',';
+        text.append(replay); // a name of ours: digits, letters, '-' and '.', nothing to quote
+    }
     text += '\n';
     return text;
 }

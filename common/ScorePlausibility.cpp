@@ -8,11 +8,10 @@
 namespace ScorePlausibility {
 namespace {
 
+using GameRules::kLevelCount;
 using GameRules::kMaxLevel;
 using GameRules::kMinLevel;
 using GameRules::kPointUnit;
-
-constexpr int kLevelCount = kMaxLevel - kMinLevel + 1;
 
 // Counts of erased dialogs up to this one are looked up in the counted sums; larger counts are
 // answered by the closed form, which is proved below from this count on.

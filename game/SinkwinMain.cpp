@@ -1,5 +1,5 @@
 #include "game/core/ResultsLog.h"
-#include "game/dialogs/JokeCatalogue.h"
+#include "game/dialogs/JokeDialogFactory.h"
 #include "game/res/GameStrings.h"
 #include "game/shell/CSinkwinApp.h"
 #include "game/shell/GameCommandLine.h"
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.example.sinkwin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    CSinkwinApp sinkwin(jokeCatalogue());
+    CSinkwinApp sinkwin(makeJokeDialog);
     QObject::connect(&sinkwin, &CSinkwinApp::exitRequested, &app,
                      [] { QCoreApplication::exit(0); });
     if (!sinkwin.InitInstance())

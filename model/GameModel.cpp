@@ -6,7 +6,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcModel, "sinkwin.session", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSession, "sinkwin.session", QtInfoMsg)
 
 GameCarry& GameCarry::process() {
     static GameCarry carry;
@@ -46,7 +46,7 @@ std::vector<FallingDialog> GameModel::Tick(std::uint32_t elapsed, GameView* view
     if (m_carry.ramp > kRampMilliseconds) {
         if (m_nDifficulty < GameRules::MaxDifficulty(m_nLevel)) {
             ++m_nDifficulty;
-            qCDebug(lcModel, "Level: %d", m_nDifficulty);
+            qCDebug(lcSession, "Level: %d", m_nDifficulty);
         }
         m_carry.ramp = 0;
     }
@@ -54,17 +54,12 @@ std::vector<FallingDialog> GameModel::Tick(std::uint32_t elapsed, GameView* view
     // Fall: `speed` pixels per full 50 ms; a tick under 50 ms moves nothing. A dialog that
     // passes the bottom still moves there, and keeps its slot until the tick is over.
     m_fellThisTick.clear();
-    const int dy50 = static_cast<int>(elapsed / 50u);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         FallingDialog& dlg = m_slots[static_cast<std::size_t>(slot)];
         if (dlg.id < 0)
             continue;
-        // In 64 bits: a tick of days moves a dialog far, but never wraps it back to the top.
-        const long long top = dlg.rect.top() + static_cast<long long>(dy50) * dlg.speed;
-        const int newTop = top > m_screen.height() + 1000000LL ? m_screen.height() + 1000000
-                                                               : static_cast<int>(top);
-        dlg.rect.moveTop(newTop);
-        if (newTop > m_screen.height() + kFallOffMargin)
+        dlg.rect.moveTop(dlg.rect.top() + FallDistance(elapsed, dlg.speed));
+        if (HasFallenOff(dlg.rect.top(), m_screen.height()))
             m_fellThisTick.push_back(slot);
     }
 
@@ -157,6 +152,13 @@ int GameModel::SpeedForDifficulty(GameRandom& random, int difficulty) {
     return 1 + random.RandomRange(GameRules::kMinSpeed - 1, fastest - 1);
 }
 
+int GameModel::FallDistance(std::uint32_t elapsed, int speed) {
+    // Far enough to pass the bottom of any screen from anywhere, small enough never to overflow.
+    constexpr long long kFar = 1 << 24;
+    const long long dy = static_cast<long long>(elapsed / 50u) * speed;
+    return static_cast<int>(dy < kFar ? dy : kFar);
+}
+
 void GameModel::SpawnRandom(GameView* view) {
     const int category = m_carry.random.RandomRange(0, (m_nDifficulty - 1) / 3);
     const int count = JokeCatalogue::count(category);
@@ -173,9 +175,11 @@ void GameModel::Spawn(const JokeKind& kind, GameView* view) {
     dlg.kind = &kind;
     dlg.speed = SpeedForDifficulty(m_carry.random, m_nDifficulty);
     dlg.points = GameRules::Points(m_nDifficulty, dlg.speed);
-    const QSize size = view ? view->createDialog(dlg) : QSize(0, 0);
+    const QSize size = view ? view->createDialog(dlg) : QSize();
     m_record.steps.push_back({Replay::Step::Spawn, static_cast<std::uint32_t>(size.width()),
                               static_cast<std::uint32_t>(size.height())});
+    if (size.isEmpty())
+        return; // no window could be made for it: the spawn leaves no other trace
     // Placed just above the top edge, at a random x: its bottom edge touches the screen's top.
     const int x = m_carry.random.RandomRange(0, m_screen.width() - size.width());
     dlg.rect = QRect(x, -size.height(), size.width(), size.height());

@@ -4,12 +4,17 @@
 #include "model/JokeKind.h"
 #include "model/Replay.h"
 
+#include <QLoggingCategory>
 #include <QRect>
 #include <QSize>
 
 #include <array>
 #include <cstdint>
 #include <vector>
+
+// "Level: %d" when the difficulty rises; silent unless the category's debug output is enabled
+// (QT_LOGGING_RULES="sinkwin.session.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 // One joke dialog of a running game, as the rules see it.
 struct FallingDialog {
@@ -19,6 +24,8 @@ struct FallingDialog {
     int speed = 2;                  // pixels per full 50 ms
     int points = 100;               // paid when erased
     bool erased = false;
+
+    bool operator==(const FallingDialog&) const = default;
 };
 
 // What a game shows of itself. The model owns no window: the game makes and moves windows where
@@ -27,7 +34,8 @@ class GameView {
 public:
     virtual ~GameView() = default;
     // A dialog of dlg.kind is being spawned (its speed and points are drawn): make its window,
-    // hidden, and give its size in pixels. x is drawn from that size next.
+    // hidden, and give its size in pixels. x is drawn from that size next. An empty size says
+    // no window could be made: the spawn then ends there.
     virtual QSize createDialog(const FallingDialog& dlg) = 0;
     // The dialog has a slot: show it at dlg.rect, just above the top edge of the screen.
     virtual void showDialog(const FallingDialog& dlg) = 0;
@@ -74,7 +82,7 @@ public:
     void Start(int level, QSize screen, const QString& program = {});
     // One timer step of `elapsed` ms: ramp, fall in slot order, spawn chance; then the falls of
     // this tick are counted. Returns the dialogs that fell off, in that order (each a life, up to
-    // the last one). `view` may be null (nothing is shown; a dialog is then 0 × 0).
+    // the last one). Without a view no dialog can spawn.
     std::vector<FallingDialog> Tick(std::uint32_t elapsed, GameView* view);
     // The player erased dialog `id`: its points and one erased dialog are counted, its slot is
     // free. False, and nothing happens, when no running game holds that dialog.
@@ -112,10 +120,20 @@ public:
     // The speed of a dialog launched at `difficulty`: uniform from 2 to 1 + (d + 1) / 2 for d
     // from 1 to 9, 2 without a draw at difficulty 1, 2 and outside 1 to 9.
     static int SpeedForDifficulty(GameRandom& random, int difficulty);
+    // How far a dialog of `speed` sinks in a tick of `elapsed` ms: speed pixels per full 50 ms,
+    // so a tick under 50 ms moves nothing (capped far below the screen, so a tick of days
+    // cannot overflow).
+    static int FallDistance(std::uint32_t elapsed, int speed);
+    // Whether a dialog whose top is at `top` has sunk off a screen `screenHeight` pixels tall.
+    static bool HasFallenOff(int top, int screenHeight) { return top > screenHeight + kFallOffMargin; }
+
+    // The spawn chance's choice: a category by the difficulty, then a kind of it.
+    void SpawnRandom(GameView* view);
+    // The spawn of one kind: speed and points, a window from `view` and its size, x, a slot
+    // (none free: the window is dropped), shown. Tick's spawns come here; tests call it too.
+    void Spawn(const JokeKind& kind, GameView* view);
 
 private:
-    void SpawnRandom(GameView* view);
-    void Spawn(const JokeKind& kind, GameView* view);
     bool Register(const FallingDialog& dlg);
     void endGame(Replay::End how);
 
@@ -124,7 +142,7 @@ private:
     bool m_bEnded = false;
     int m_nLevel = 1;
     int m_nDifficulty = 1;
-    int m_nLives = kLivesPerGame;
+    int m_nLives = 0; // no game yet
     int m_nScore = 0;
     int m_nErased = 0;
     int m_nextId = 0;

@@ -1,6 +1,8 @@
 #include "ranking/HtmlPages.h"
 
+#include "common/GameRules.h"
 #include "common/LevelNames.h"
+#include "common/ResultCheck.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -146,7 +148,7 @@ std::string page(const std::string& title, const std::string& body) {
 
 std::string tabs(int current) {
     std::string html = "<nav class=\"tabs\" aria-label=\"レベル\">";
-    for (int level = 1; level <= LevelNames::kCount; ++level) {
+    for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level) {
         html += "<a href=\"" + boardLink(level) + "\"";
         if (level == current)
             html += " class=\"current\" aria-current=\"page\"";
@@ -181,7 +183,7 @@ constexpr char kTableHead[] =
 constexpr char kTableTail[] = "</tbody></table></div>";
 
 std::string field(const char* label, const char* name, const std::string& value,
-                  const char* extra) {
+                  const std::string& extra) {
     return std::string("<label for=\"") + name + "\">" + label + "</label><input id=\"" + name +
            "\" name=\"" + name + "\" value=\"" + escaped(value) + "\" " + extra + ">";
 }
@@ -190,7 +192,7 @@ std::string form(const FormValues& values) {
     std::string html = "<form method=\"post\" action=\"/submit\" class=\"panel\">"
                        "<div class=\"fields\"><label for=\"level\">レベル</label>"
                        "<select id=\"level\" name=\"level\">";
-    for (int level = 1; level <= LevelNames::kCount; ++level) {
+    for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level) {
         html += "<option value=\"" + number(level) + "\"";
         if (values.level == number(level))
             html += " selected";
@@ -202,8 +204,9 @@ std::string form(const FormValues& values) {
                   "inputmode=\"numeric\" autocomplete=\"off\"");
     html += field("パスワード", "code", values.code,
                   "autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"");
-    html +=
-        field("名前", "name", values.name, "autocomplete=\"nickname\" placeholder=\"20文字まで\"");
+    html += field("名前", "name", values.name,
+                  "autocomplete=\"nickname\" placeholder=\"" +
+                      number(ResultVerifier::kMaxNameLength) + "文字まで\"");
     html += "</div><div class=\"actions\"><button type=\"submit\">送る</button>"
             "<a class=\"button\" href=\"/\">ランキングを見る</a></div></form>";
     return html;
@@ -214,11 +217,14 @@ std::string invalidText(const std::string& field) {
     if (field == "level")
         return "レベルを選んでください";
     if (field == "score")
-        return "得点は 0 から 100000000 までの数で入れてください";
+        return "得点は " + number(ResultCheck::kMinScore) + " から " +
+               number(ResultCheck::kMaxScore) + " までの数で入れてください";
     if (field == "erased")
-        return "消したダイアログの数は 0 から 100000 までの数で入れてください";
+        return "消したダイアログの数は " + number(ResultCheck::kMinErased) + " から " +
+               number(ResultCheck::kMaxErased) + " までの数で入れてください";
     if (field == "name")
-        return "名前は 1 文字から 20 文字まで、改行などの制御文字なしで入れてください";
+        return "名前は 1 文字から " + number(ResultVerifier::kMaxNameLength) +
+               " 文字まで、改行などの制御文字なしで入れてください";
     return "入力に誤りがあります";
 }
 

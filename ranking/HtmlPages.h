@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/GameRules.h"
 #include "ranking/ResultVerifier.h"
 #include "ranking/Submission.h"
 
@@ -14,7 +15,7 @@ namespace HtmlPages {
 inline constexpr int kPageSize = 50;
 
 struct BoardView {
-    int level = 1;
+    int level = GameRules::kMinLevel;
     int page = 1; // from 1
     int total = 0;
     std::vector<BoardEntry> entries;

@@ -1,5 +1,6 @@
 #include "ranking/RankingService.h"
 
+#include "common/GameRules.h"
 #include "ranking/BoardCsv.h"
 #include "ranking/HtmlPages.h"
 #include "ranking/RankingStore.h"
@@ -84,6 +85,12 @@ std::optional<int> argumentNumber(const HttpRequest& request, std::string_view n
         value > max)
         return std::nullopt;
     return value;
+}
+
+// The board's level, from the request: the first level when none is given.
+std::optional<int> levelArgument(const HttpRequest& request) {
+    return argumentNumber(request, "level", GameRules::kMinLevel, GameRules::kMaxLevel,
+                          GameRules::kMinLevel);
 }
 
 // A JSON value as the text the checker's number rules read: whole numbers as digits, other
@@ -224,7 +231,7 @@ std::optional<HttpResponse> RankingService::limitRate(const HttpRequest& request
 }
 
 HttpResponse RankingService::boardPage(const HttpRequest& request) {
-    const std::optional<int> level = argumentNumber(request, "level", 1, 5, 1);
+    const std::optional<int> level = levelArgument(request);
     const std::optional<int> page = argumentNumber(request, "page", 1, kMaxPage, 1);
     if (!level || !page)
         return html(400, HtmlPages::notice("ページが見つかりません (・_・?)",
@@ -324,10 +331,14 @@ HttpResponse RankingService::submitJson(const HttpRequest& request) {
 }
 
 HttpResponse RankingService::boardJson(const HttpRequest& request) {
-    const std::optional<int> level = argumentNumber(request, "level", 1, 5, 1);
+    const std::optional<int> level = levelArgument(request);
     const std::optional<int> page = argumentNumber(request, "page", 1, kMaxPage, 1);
-    if (!level || !page)
-        return jsonError(400, "level must be 1 to 5 and page a number from 1");
+    if (!level || !page) {
+        static const std::string problem = "level must be " + std::to_string(GameRules::kMinLevel) +
+                                           " to " + std::to_string(GameRules::kMaxLevel) +
+                                           " and page a number from 1";
+        return jsonError(400, problem.c_str());
+    }
     const auto render = [&] {
         const int total = m_store.count(*level);
         QJsonArray entries;

@@ -1,5 +1,6 @@
 #include "ranking/ResultVerifier.h"
 
+#include "common/GameRules.h"
 #include "common/ResultCheck.h"
 #include "common/ScorePlausibility.h"
 
@@ -50,13 +51,13 @@ ResultVerifier::Outcome ResultVerifier::verify(const Fields& fields) {
         outcome.field = "name";
         return readName(text, &result.name, &outcome.reason);
     };
-    const bool readable = number("level", fields.level, ResultCheck::kMinLevel,
-                                 ResultCheck::kMaxLevel, &result.level) &&
-                          number("score", fields.score, ResultCheck::kMinScore,
-                                 ResultCheck::kMaxScore, &result.score) &&
-                          number("erased", fields.erased, ResultCheck::kMinErased,
-                                 ResultCheck::kMaxErased, &result.erased) &&
-                          name(fields.name);
+    const bool readable =
+        number("level", fields.level, GameRules::kMinLevel, GameRules::kMaxLevel, &result.level) &&
+        number("score", fields.score, ResultCheck::kMinScore, ResultCheck::kMaxScore,
+               &result.score) &&
+        number("erased", fields.erased, ResultCheck::kMinErased, ResultCheck::kMaxErased,
+               &result.erased) &&
+        name(fields.name);
     if (!readable) {
         outcome.verdict = Verdict::Invalid;
         outcome.result = {};

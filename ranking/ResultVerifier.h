@@ -7,8 +7,8 @@
 
 // Decides whether a handed-in result may go on the board, with the checker's own rules and in
 // its order: the fields must be readable (level, score and erased in the checker's ranges, a
-// name of 1 to 20 characters), then the score code must match, then a game at that level must
-// be able to produce the result at all.
+// name of 1 to kMaxNameLength characters), then the score code must match, then a game at that
+// level must be able to produce the result at all.
 class ResultVerifier {
 public:
     enum class Verdict { Ok, Wrong, Implausible, Invalid };
@@ -25,7 +25,8 @@ public:
         Submission result;  // filled when the fields could be read (not Invalid)
     };
 
-    static constexpr int kMaxNameLength = 20; // characters (code points) after trimming
+    // The longest name, in characters (code points) after trimming; the ranking's pages say it.
+    static constexpr int kMaxNameLength = 20;
 
     static Outcome verify(const Fields& fields);
 

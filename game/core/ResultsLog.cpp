@@ -2,6 +2,7 @@
 
 #include "common/ResultsLogFormat.h"
 #include "common/ScoreCode.h"
+#include "model/Replay.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,8 @@ QString ResultsLog::defaultPath() {
 
 ResultsLog::ResultsLog(QString path) : m_path(std::move(path)) {}
 
-QString ResultsLog::append(int level, int score, int erased, const QDateTime& ended) const {
+QString ResultsLog::append(int level, int score, int erased, const QDateTime& ended,
+                           const QString& replay) const {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!makeFolders(QFile::encodeName(folder)))
         return failure(QStringLiteral("cannot create the folder"), folder, errno);
@@ -100,15 +102,23 @@ QString ResultsLog::append(int level, int score, int erased, const QDateTime& en
         return failure(QStringLiteral("cannot read the size of"), m_path, errno);
     const bool regular = S_ISREG(before.st_mode);
     std::string text;
+    bool withReplay = true;
     if (before.st_size == 0) {
         text = ResultsLogFormat::kHeader;
     } else if (regular) {
+        // A log begun before replays were kept keeps its columns.
+        const std::string_view old = ResultsLogFormat::kHeaderWithoutReplay;
+        std::string first(old.size(), '\0');
+        const auto readFirst = [&] { return ::pread(file.get(), first.data(), first.size(), 0); };
+        withReplay = !(retryInterrupted(readFirst) == static_cast<ssize_t>(first.size()) &&
+                       first == old);
         char last = '\n';
         const auto read = [&] { return ::pread(file.get(), &last, 1, before.st_size - 1); };
         if (retryInterrupted(read) == 1 && last != '\n')
             text = "\n";
     }
-    text += ResultsLogFormat::line(level, score, erased, ScoreCode(level, score, erased), ended);
+    text += ResultsLogFormat::line(level, score, erased, ScoreCode(level, score, erased), ended,
+                                   withReplay, replay.toStdString());
 
     // One write of the whole text. A short one (the disk filled up midway) is taken back, so
     // the file never ends in half a line.
@@ -133,4 +143,45 @@ QString ResultsLog::append(int level, int score, int erased, const QDateTime& en
             (void)::fsync(dir.get());
     }
     return {};
+}
+
+QString ResultsLog::replayFolder() const {
+    return QFileInfo(m_path).absolutePath() + QStringLiteral("/replays");
+}
+
+QString ResultsLog::keepReplay(const QByteArray& bytes, const QDateTime& ended,
+                               const QString& code, QString& name) const {
+    const QString folder = replayFolder();
+    if (!makeFolders(QFile::encodeName(folder)))
+        return failure(QStringLiteral("cannot create the folder"), folder, errno);
+    const QString stem = ended.toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-' + code;
+    // A second game ending in the same second with the same code gets a number of its own.
+    for (int n = 1; n <= 100; ++n) {
+        name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) +
+               QLatin1String(ReplayFormat::kSuffix);
+        const QString path = folder + u'/' + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        const Descriptor file(retryInterrupted([&] {
+            return ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        }));
+        if (file.get() < 0 && errno == EEXIST)
+            continue;
+        if (file.get() < 0)
+            return failure(QStringLiteral("cannot create"), path, errno);
+        const ssize_t written = retryInterrupted(
+            [&] { return ::write(file.get(), bytes.constData(), static_cast<size_t>(bytes.size())); });
+        if (written != bytes.size() || ::fsync(file.get()) != 0) {
+            const int error = written < 0 || written == bytes.size() ? errno : ENOSPC;
+            ::unlink(encoded.constData());
+            name.clear();
+            return failure(QStringLiteral("cannot write"), path, error);
+        }
+        const Descriptor dir(
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() >= 0)
+            (void)::fsync(dir.get());
+        return {};
+    }
+    name.clear();
+    return failure(QStringLiteral("cannot find a free name in"), folder, EEXIST);
 }

@@ -1,17 +1,18 @@
 #include "game/res/GameMenus.h"
 
+#include "common/GameRules.h"
+#include "common/LevelNames.h"
+
 namespace menu {
 
 namespace {
 
+// One item a level, captioned with the level's name, in the order of the levels.
 std::vector<Item> levelItems() {
-    return {
-        {QStringLiteral("めちゃかんたん"), ID_LEVEL_1, {}},
-        {QStringLiteral("かんたん"), ID_LEVEL_2, {}},
-        {QStringLiteral("ふつう"), ID_LEVEL_3, {}},
-        {QStringLiteral("むずい"), ID_LEVEL_4, {}},
-        {QStringLiteral("超人"), ID_LEVEL_5, {}},
-    };
+    std::vector<Item> items;
+    for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level)
+        items.push_back({LevelNames::name(level), levelCommand(level), {}});
+    return items;
 }
 
 const Item kSeparator{};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/GameRules.h"
+
 #include <QString>
 
 #include <vector>
@@ -21,12 +23,16 @@ enum Command : int {
     ID_APP_EXIT = 57665,
 };
 
-// The level a level item selects (1 to 5), or 0 for any other command.
+static_assert(ID_LEVEL_5 - ID_LEVEL_1 + 1 == GameRules::kLevelCount, "a command for every level");
+
+// The level a level item selects, or 0 for any other command.
 constexpr int levelOf(int command) {
-    return command >= ID_LEVEL_1 && command <= ID_LEVEL_5 ? command - ID_LEVEL_1 + 1 : 0;
+    return command >= ID_LEVEL_1 && command <= ID_LEVEL_5
+               ? command - ID_LEVEL_1 + GameRules::kMinLevel
+               : 0;
 }
 constexpr int levelCommand(int level) {
-    return ID_LEVEL_1 + level - 1;
+    return ID_LEVEL_1 + level - GameRules::kMinLevel;
 }
 
 // One entry of a menu: a command item (id != 0), a popup (items), or a separator (neither).

@@ -1,91 +1,87 @@
 #pragma once
 
-#include "game/core/JokeKind.h"
+#include "model/GameModel.h"
 
 #include <QEvent>
-#include <QLoggingCategory>
+#include <QHash>
 #include <QPointer>
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <functional>
 
 class SinkingDialog;
 
-// "Level: %d" when the difficulty rises; silent unless the category's debug output is enabled
-// (QT_LOGGING_RULES="sinkwin.session.debug=true").
-Q_DECLARE_LOGGING_CATEGORY(lcSession)
-
-// The clockwork of a game. The owner's 50 ms timer calls Tick while a game runs: it raises the
-// difficulty every 30 s of accumulated ticks, lets every live joke dialog fall, and now and then
-// spawns a new one drawn from the catalogue of kinds. The session owns the live dialogs in 100
-// fixed slots and alone deletes them.
-class GameSession {
+// A game on the desktop: the GameModel's view and input. The owner's 50 ms timer calls Tick
+// while a game runs: it measures the tick, lets the model play it, and moves every joke dialog's
+// window where the model says; the windows of dialogs that sank off the bottom post their
+// notification. The player's erase reaches the model through the dialog (OnErase). The session
+// owns the windows, one for each dialog in the model's slots, and alone deletes them.
+class GameSession : public GameView {
 public:
-    static constexpr int kSlotCount = 100;
+    static constexpr int kSlotCount = GameModel::kSlotCount;
 
-    // The kinds the session draws from; the table must outlive the session.
-    explicit GameSession(std::span<const JokeKind> catalogue = {});
-    virtual ~GameSession();
+    // Makes the window of a joke kind, not yet launched; nullptr for a kind it cannot make.
+    using Factory = std::function<SinkingDialog*(const JokeKind&)>;
+
+    explicit GameSession(Factory factory = {}, GameCarry& carry = GameCarry::process());
+    ~GameSession() override;
 
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    void setCatalogue(std::span<const JokeKind> catalogue) { m_catalogue = catalogue; }
+    void setFactory(Factory factory) { m_factory = std::move(factory); }
 
     // Starts a game at `level`: every dialog will post `message` (a SinkwinMessage) to `owner`.
-    // The slots and the ramp accumulator are left as they are.
+    // The model keeps its carry (the generator and the ramp accumulator) from the last game.
     void Start(QObject* owner, QEvent::Type message, int level);
-    // Ends the game: every live dialog is destroyed without notification, and notifications
-    // still waiting in the owner's queue (all of them name dialogs destroyed here) are dropped.
-    void End();
+    // Ends the game, `how` as the replay will say: every window is destroyed without
+    // notification, and notifications still waiting in the owner's queue (all of them name
+    // windows destroyed here) are dropped.
+    void End(Replay::End how = Replay::End::Stop);
+    // From Start to End (the model may have ended the game already: no lives left).
     bool IsRunning() const { return m_bRunning; }
     // The level the game was started at, never the current difficulty.
-    int GetLevel() const { return m_nLevel; }
-    int GetDifficulty() const { return m_nDifficulty; }
+    int GetLevel() const { return m_model.GetLevel(); }
+    int GetDifficulty() const { return m_model.GetDifficulty(); }
 
-    // One timer step: ramp, fall in slot order, then the spawn chance.
+    // One timer step: the tick's length from the clock, then the model's tick.
     void Tick();
+    // A tick of `elapsed` ms (Tick, and the viewer of a replay).
+    void TickBy(std::uint32_t elapsed);
 
-    // Stores `dlg` in the lowest-numbered empty slot; false when all slots are taken. A dialog
-    // already held keeps its slot (true).
-    bool Register(SinkingDialog* dlg);
-    // Deletes the dialog held in a slot and clears the slot. A pointer held by no slot is never
-    // touched (it may be stale); returns whether one was held.
-    bool Remove(const void* dlg);
-
-    void SpawnRandom();
-    void SpawnCategory0();
-    void SpawnCategory1();
-    void SpawnChallenge();
-    // The spawn of one kind: create, launch (placing it above the screen), register, show.
-    // Returns the dialog when it is live; a dialog whose window could not be created, or that
-    // finds no free slot, is deleted at once and leaves no trace.
+    // Spawns a dialog as the spawn chance would (SpawnRandom) or of one kind; returns its
+    // window when it got a slot.
+    SinkingDialog* SpawnRandom();
     SinkingDialog* Spawn(const JokeKind& kind);
 
-    SinkingDialog* dialogAt(int slot) const { return m_apDialogs[static_cast<std::size_t>(slot)]; }
-    int liveCount() const;
+    // Deletes a window the session holds (its notification has been handled). A pointer it
+    // does not hold is never touched (it may be stale); returns whether one was held.
+    bool Remove(const void* dlg);
 
-    // The upper end of the spawn draw at this difficulty after a tick of `elapsed` ms: a dialog
-    // appears when RandomRange(0, bound) gives 0, so the longer the tick, the better the chance.
-    static int SpawnBound(int difficulty, std::uint32_t elapsed);
+    // The window of the dialog in a slot of the model, or nullptr.
+    SinkingDialog* dialogAt(int slot) const;
+    // The window of the model's dialog `id`, or nullptr.
+    SinkingDialog* window(int id) const { return m_windows.value(id); }
+    int liveCount() const { return m_model.liveCount(); }
 
-    // The process-wide ramp accumulator (milliseconds toward the next rise). Start does not
-    // reset it; tests do.
-    static std::int32_t rampAccumulator();
-    static void resetRampAccumulator();
+    GameModel& model() { return m_model; }
+    const GameModel& model() const { return m_model; }
+
+    // GameView
+    QSize createDialog(const FallingDialog& dlg) override;
+    void showDialog(const FallingDialog& dlg) override;
+    void dropDialog(const FallingDialog& dlg) override;
 
 private:
-    const JokeKind* findKind(int category, int index) const;
     void destroyAll();
 
+    GameModel m_model;
+    Factory m_factory;
     bool m_bRunning = false;
     QPointer<QObject> m_pOwner; // cleared should the owner go first
     QEvent::Type m_nMessage = QEvent::None;
-    int m_nLevel = 1;
-    int m_nDifficulty = 1;
     std::uint32_t m_dwLastTick = 0;
-    std::array<SinkingDialog*, kSlotCount> m_apDialogs{};
-
-    std::span<const JokeKind> m_catalogue;
+    QHash<int, SinkingDialog*> m_windows; // by the model's dialog id
+    SinkingDialog* m_pending = nullptr;   // made for a spawn, not yet shown or dropped
 };

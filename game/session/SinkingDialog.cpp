@@ -1,12 +1,11 @@
 #include "game/session/SinkingDialog.h"
 
-#include "common/GameRules.h"
-#include "game/core/RandomRange.h"
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
 #include "game/res/JokeTemplates.h"
 #include "game/session/ClassicCaption.h"
 #include "game/session/MoveEchoFilter.h"
+#include "model/GameModel.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -77,44 +76,35 @@ SinkingDialog::~SinkingDialog() {
     MoveEchoFilter::forget(this);
 }
 
-bool SinkingDialog::Launch(int templateId, QObject* owner, QEvent::Type message, int difficulty) {
+bool SinkingDialog::Launch(int templateId, QObject* owner, QEvent::Type message, int speed,
+                           int points) {
     m_pOwner = owner;
     m_nMessage = message;
-    m_nSpeed = SpeedForDifficulty(difficulty);
-    m_nPoints = GameRules::Points(difficulty, m_nSpeed);
+    m_nSpeed = speed;
+    m_nPoints = points;
     if ((templateId & 0xffff) != dialogTemplate().id)
         return false;
     OnInitDialog();
     return true;
 }
 
-int SinkingDialog::SpeedForDifficulty(int difficulty) {
-    const int fastest = GameRules::MaxSpeed(difficulty);
-    if (fastest == GameRules::kMinSpeed)
-        return GameRules::kMinSpeed; // nothing to draw
-    return 1 + RandomRange(GameRules::kMinSpeed - 1, fastest - 1);
-}
-
 void SinkingDialog::OnInitDialog() {
     UpdateData(false);
-    PlaceAtTop();
 }
 
-void SinkingDialog::PlaceAtTop() {
+void SinkingDialog::PlaceAtTop(int x) {
     const QRect rect = GetWindowRect();
-    const int x = RandomRange(0, ScreenSize::width() - rect.width());
     MoveWindow(QRect(x, -rect.height(), rect.width(), rect.height()));
 }
 
 void SinkingDialog::Fall(std::uint32_t elapsed) {
     if (m_bNotified)
         return;
-    const QRect rect = GetWindowRect();
-    const int dy = static_cast<int>(elapsed / 50u) * m_nSpeed;
-    const int top = rect.top() + dy;
-    if (top > ScreenSize::height() + 24)
+    QRect rect = GetWindowRect();
+    rect.moveTop(rect.top() + GameModel::FallDistance(elapsed, m_nSpeed));
+    if (GameModel::HasFallenOff(rect.top(), ScreenSize::height()))
         Notify(1);
-    MoveWindow(QRect(rect.left(), top, rect.width(), rect.height()));
+    MoveWindow(rect);
 }
 
 void SinkingDialog::Notify(int result) {
@@ -128,7 +118,7 @@ void SinkingDialog::Notify(int result) {
 }
 
 void SinkingDialog::OnErase() {
-    if (m_bNotified)
+    if (m_bNotified || (m_eraseCheck && !m_eraseCheck()))
         return;
     m_bErased = true;
     Notify(1);

@@ -5,14 +5,16 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <functional>
 
 class ClassicCaption;
 
 // The base of every joke dialog: a window that the window manager leaves alone (so it can
 // really stand above the top edge and sink below the bottom edge of the screen), with its own
-// classic caption. Launched, it places itself at a random x just above the screen; every tick
-// moves it down by `speed` pixels per full 50 ms. When the player erases it, or it sinks off
-// the bottom, it posts one SinkwinMessage to its owner (with its points, or 0) and ends.
+// classic caption. In a game it is the view of one dialog of the GameModel: the session places
+// and moves it where the model says. When the player erases it (and the model agrees), or it
+// sinks off the bottom, it posts one SinkwinMessage to its owner (with its points, or 0) and
+// ends.
 //
 // Enter, Esc and the close box do nothing: only a kind's own buttons and the bottom of the
 // screen end a joke dialog.
@@ -29,18 +31,23 @@ public:
     explicit SinkingDialog(int templateId, QWidget* parent = nullptr);
     ~SinkingDialog() override;
 
-    // Binds the dialog to its owner, chooses speed and points, and readies the (hidden) window
-    // at the top of the screen. Only the low 16 bits of the template id count; false when they
-    // do not name this dialog's template.
-    virtual bool Launch(int templateId, QObject* owner, QEvent::Type message, int difficulty);
+    // Binds the dialog to its owner, takes the speed and points the rules chose for it, and
+    // readies the (hidden) window. Only the low 16 bits of the template id count; false when
+    // they do not name this dialog's template.
+    virtual bool Launch(int templateId, QObject* owner, QEvent::Type message, int speed,
+                        int points);
 
-    static int SpeedForDifficulty(int difficulty);
-
-    void PlaceAtTop();
+    // Places the dialog at `x` just above the top edge: its bottom touches the screen's top.
+    void PlaceAtTop(int x);
+    // Sinks by the game's rule for a tick of `elapsed` ms and notifies when it has passed the
+    // bottom (a dialog on its own, outside a game; in a game the session moves it).
     void Fall(std::uint32_t elapsed);
     void Notify(int result);
-    // The erase action: marks the dialog erased and notifies with its points.
+    // The erase action: marks the dialog erased and notifies with its points, if the game
+    // takes the erase (see setEraseCheck).
     void OnErase();
+    // In a game, an erase counts only when the game's model takes it: `check` asks it.
+    void setEraseCheck(std::function<bool()> check) { m_eraseCheck = std::move(check); }
 
     // The whole window (caption included) in screen coordinates.
     QRect GetWindowRect() const;
@@ -55,7 +62,7 @@ public:
     ClassicCaption* caption() const { return m_caption; }
 
 protected:
-    // The kind's initialisation: loads its data into the controls and places it at the top.
+    // The kind's initialisation: loads its data into the controls.
     virtual void OnInitDialog();
 
     void accept() override {} // Enter and the OK id: nothing
@@ -79,5 +86,6 @@ private:
     void ActivateWhenFree();
 
     ClassicCaption* m_caption;
+    std::function<bool()> m_eraseCheck;
     bool m_bNotified = false;
 };

@@ -1,10 +1,12 @@
 #include "game/shell/CMainFrame.h"
 
+#include "common/GameRules.h"
 #include "game/core/ResultsLog.h"
 #include "game/core/SinkwinMessage.h"
 #include "game/dialogs/ResultDialog.h"
 #include "game/res/GameStrings.h"
 #include "game/session/GameSession.h"
+#include "model/Replay.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -19,18 +21,27 @@
 namespace {
 
 constexpr int kTickMilliseconds = 50;
-constexpr int kLivesPerGame = 5;
+constexpr int kLivesPerGame = GameModel::kLivesPerGame;
 constexpr int kIdleIcon = 1;
 
 bool isGameCommand(int id) {
     return id == menu::ID_GAME_START || id == menu::ID_GAME_STOP || menu::levelOf(id) != 0;
 }
 
-// Keeps the result in the results log, so that it outlives the report. A failure costs only
-// the log's line; the player is told on stderr and still sees the report.
-void keepResult(int level, int score, int erased) {
-    const QString problem = ResultsLog().append(level, score, erased, QDateTime::currentDateTime());
-    if (!problem.isEmpty())
+// Keeps the game's replay and its result in the results log, so that both outlive the report.
+// A failure costs only what could not be written; the player is told on stderr and still sees
+// the report.
+void keepResult(const GameModel& model) {
+    const ResultsLog log;
+    const QDateTime ended = QDateTime::currentDateTime();
+    const Replay& replay = model.replay();
+    QString name;
+    if (const QString problem = log.keepReplay(ReplayFormat::toFile(replay), ended, replay.code, name);
+        !problem.isEmpty())
+        std::fprintf(stderr, "sinkwin: the replay could not be kept: %s\n", qPrintable(problem));
+    if (const QString problem =
+            log.append(model.GetLevel(), model.score(), model.erased(), ended, name);
+        !problem.isEmpty())
         std::fprintf(stderr, "sinkwin: the result could not be logged: %s\n", qPrintable(problem));
 }
 
@@ -129,7 +140,8 @@ CommandUI CMainFrame::OnUpdateCommand(int id) const {
 }
 
 void CMainFrame::OnLevel(int level) {
-    if (m_session.IsRunning() || m_bInReport || level < 1 || level > 5)
+    if (m_session.IsRunning() || m_bInReport || level < GameRules::kMinLevel ||
+        level > GameRules::kMaxLevel)
         return;
     m_nSelectedLevel = level;
     emit stateChanged();
@@ -139,9 +151,6 @@ void CMainFrame::OnStart() {
     if (m_session.IsRunning() || m_bInReport)
         return;
     m_session.Start(this, SinkwinMessage::type(), m_nSelectedLevel);
-    m_nLives = kLivesPerGame;
-    m_nScore = 0;
-    m_nErased = 0;
     UpdateTrayIcon();
     m_timer.start();
     emit stateChanged();
@@ -152,52 +161,54 @@ void CMainFrame::OnTimer() {
 }
 
 void CMainFrame::OnDialogClosed(const void* dialog, int points) {
+    // The model counted the dialog when it was erased or sank: here its window goes, and the
+    // game ends when that was the last life.
     m_session.Remove(dialog);
-    if (points != 0) {
-        m_nScore += points;
-        m_nErased += 1;
+    if (points != 0)
         return;
-    }
-    m_nLives -= 1;
-    if (m_nLives <= 0)
+    if (m_session.model().hasEnded())
         OnStop();
     UpdateTrayIcon();
 }
 
 void CMainFrame::OnStop() {
+    stopGame(Replay::End::Stop);
+}
+
+void CMainFrame::stopGame(Replay::End how) {
     if (!m_session.IsRunning())
         return;
     m_timer.stop();
-    m_session.End();
+    m_session.End(how);
     UpdateTrayIcon();
-    keepResult(m_session.GetLevel(), m_nScore, m_nErased);
+    const GameModel& model = m_session.model();
+    keepResult(model);
 
     m_bInReport = true;
     emit stateChanged();
-    m_report(m_session.GetLevel(), m_nScore, m_nErased);
+    m_report(model.GetLevel(), model.score(), model.erased());
     m_bInReport = false;
 
-    resetCounters();
+    m_session.model().ResetCounters();
     emit stateChanged();
 }
 
 void CMainFrame::OnExit() {
-    OnStop();
+    stopGame(Replay::End::Exit);
     emit exitRequested();
 }
 
-void CMainFrame::resetCounters() {
-    m_nLives = kLivesPerGame;
-    m_nScore = 0;
-    m_nErased = 0;
-}
+int CMainFrame::lives() const { return m_session.model().lives(); }
+int CMainFrame::score() const { return m_session.model().score(); }
+int CMainFrame::erased() const { return m_session.model().erased(); }
 
 void CMainFrame::UpdateTrayIcon() {
+    const int lives = this->lives();
     int index = 0;
     if (!m_session.IsRunning())
         index = kIdleIcon;
-    else if (m_nLives >= 1 && m_nLives <= kLivesPerGame)
-        index = kIdleIcon + 1 + (kLivesPerGame - m_nLives);
+    else if (lives >= 1 && lives <= kLivesPerGame)
+        index = kIdleIcon + 1 + (kLivesPerGame - lives);
     if (index != 0)
         emit trayIconChosen(index);
 }

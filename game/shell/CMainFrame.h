@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/shell/CommandActions.h"
+#include "model/Replay.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -58,9 +59,10 @@ public:
     void SetIcon(const QIcon& icon);
 
     int selectedLevel() const { return m_nSelectedLevel; }
-    int lives() const { return m_nLives; }
-    int score() const { return m_nScore; }
-    int erased() const { return m_nErased; }
+    // The game's counters, kept by the model: five lives, no score between games.
+    int lives() const;
+    int score() const;
+    int erased() const;
     bool isReportOpen() const { return m_bInReport; }
     // The report window while the real report is open, else nullptr.
     QDialog* reportWindow() const { return m_reportWindow; }
@@ -83,7 +85,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void resetCounters();
+    // Stop and Exit: ends a running game (`how`, as its replay says), keeps its result and
+    // replay, and shows the report.
+    void stopGame(Replay::End how);
     void showReport(int level, int score, int erased);
 
     GameSession& m_session;
@@ -93,8 +97,5 @@ private:
     QLabel* m_iconView = nullptr;
 
     int m_nSelectedLevel = 1;
-    int m_nLives = 0;
-    int m_nScore = 0;
-    int m_nErased = 0;
     bool m_bInReport = false;
 };

@@ -28,8 +28,8 @@ bool iconInXEmbedTray() {
 
 } // namespace
 
-CSinkwinApp::CSinkwinApp(std::span<const JokeKind> catalogue, QObject* parent)
-    : QObject(parent), m_session(catalogue) {
+CSinkwinApp::CSinkwinApp(GameSession::Factory factory, QObject* parent)
+    : QObject(parent), m_session(std::move(factory)) {
     m_trayHostGrace.setSingleShot(true);
     m_trayHostGrace.setInterval(kTrayHostGraceMilliseconds);
     connect(&m_trayHostGrace, &QTimer::timeout, this, [this] {

@@ -34,7 +34,8 @@ public:
     // Icon resources by table index 1 to 6: the program icon, then the hearts for 5 to 1 lives.
     static constexpr std::array<int, 7> kIconResources{0, 128, 164, 165, 166, 168, 167};
 
-    explicit CSinkwinApp(std::span<const JokeKind> catalogue, QObject* parent = nullptr);
+    // `factory` makes the joke dialogs' windows.
+    explicit CSinkwinApp(GameSession::Factory factory, QObject* parent = nullptr);
     ~CSinkwinApp() override;
 
     // Builds the frame, the menus and the icons and shows the game (the icon, or the window).

@@ -2,6 +2,7 @@
 
 #include "common/CsvFields.h"
 #include "common/CsvReader.h"
+#include "common/GameRules.h"
 #include "common/LevelNames.h"
 #include "common/ResultCheck.h"
 #include "common/ResultRanking.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr std::size_t kShownTimeBytes = 40;
 
-enum Column { Level, Score, Erased, Code, Ended, kColumnCount };
+enum Column { Level, Score, Erased, Code, Ended, Replay, kColumnCount };
 static_assert(ResultsLogFormat::kColumns.size() == kColumnCount);
 
 constexpr std::size_t kShownLeftOut = 10; // line numbers named; the rest are counted
@@ -81,8 +82,8 @@ public:
         const auto field = [&](Column c) { return record.field(m_fieldOf[c]); };
         const bool verified =
             !record.error() && record.count() == m_fieldCount &&
-            ResultCheck::readNumber("level", field(Level), ResultCheck::kMinLevel,
-                                    ResultCheck::kMaxLevel, &result.level, &reason) &&
+            ResultCheck::readNumber("level", field(Level), GameRules::kMinLevel,
+                                    GameRules::kMaxLevel, &result.level, &reason) &&
             ResultCheck::readNumber("score", field(Score), ResultCheck::kMinScore,
                                     ResultCheck::kMaxScore, &result.score, &reason) &&
             ResultCheck::readNumber("erased", field(Erased), ResultCheck::kMinErased,
@@ -108,7 +109,7 @@ public:
         const auto standing = [](const Result& r) {
             return ResultRanking::Standing{r.score, r.erased};
         };
-        std::vector<std::vector<Result>> byLevel(ResultCheck::kMaxLevel + 1);
+        std::vector<std::vector<Result>> byLevel(GameRules::kMaxLevel + 1);
         for (Result& r : m_results)
             byLevel[r.level].push_back(std::move(r));
         m_results.clear();
@@ -131,7 +132,7 @@ public:
         };
 
         std::string out;
-        for (int level = ResultCheck::kMinLevel; level <= ResultCheck::kMaxLevel; ++level) {
+        for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level) {
             const std::vector<Result>& results = byLevel[level];
             if (results.empty())
                 continue;

@@ -1,4 +1,5 @@
 #include "common/ScoreCode.h"
+#include "common/GameRules.h"
 
 #include <QtTest>
 
@@ -174,11 +175,12 @@ void ScoreCodeTest::scoreCodeMatchesOpenSslOnManyTriples() {
     for (int i = 0; i < 10000; ++i) {
         triples.push_back({anyWidth(), anyWidth(), anyWidth()});
     }
-    // Results a game can produce: levels 1 to 5, points in steps of 100.
+    // Results a game can produce: any level, points in steps of 100.
     for (int i = 0; i < 2000; ++i) {
         const int erased = static_cast<int>(random() % 500);
-        triples.push_back({static_cast<int>(random() % 5) + 1,
-                           erased * 100 * static_cast<int>(random() % 54 + 2), erased});
+        triples.push_back(
+            {static_cast<int>(random() % GameRules::kLevelCount) + GameRules::kMinLevel,
+             erased * 100 * static_cast<int>(random() % 54 + 2), erased});
     }
 
     for (const Triple& t : triples) {

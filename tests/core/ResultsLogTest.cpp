@@ -72,43 +72,66 @@ private slots:
         QCOMPARE(path, expected);
     }
 
-    // The folder is made, the header goes first once, and every game adds exactly its line.
+    // The folder is made, the header goes first once, and every game adds exactly its line,
+    // naming its replay.
     void appendsOneWholeLineAGameAndTheHeaderOnce() {
         const ResultsLog log(m_path);
-        QCOMPARE(log.append(3, 6000, 10, at(3600)), QString());
+        QCOMPARE(log.append(3, 6000, 10, at(3600), QStringLiteral("a.swr")), QString());
         QCOMPARE(log.append(1, 0, 0, at(0)), QString());
-        QCOMPARE(log.append(5, 123400, 31, at(-(3 * 3600 + 30 * 60))), QString());
-        QCOMPARE(contents(m_path), "level,score,erased,code,ended\n"
-                                   "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00\n"
+        QCOMPARE(log.append(5, 123400, 31, at(-(3 * 3600 + 30 * 60)), QStringLiteral("b.swr")),
+                 QString());
+        QCOMPARE(contents(m_path), "level,score,erased,code,ended,replay\n"
+                                   "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00,a.swr\n"
                                    "1,0,0," +
                                        QByteArray::fromStdString(ScoreCode(1, 0, 0)) +
-                                       ",2026-12-12T20:15:03+00:00\n"
+                                       ",2026-12-12T20:15:03+00:00,\n"
                                        "5,123400,31," +
                                        QByteArray::fromStdString(ScoreCode(5, 123400, 31)) +
-                                       ",2026-12-12T20:15:03-03:30\n");
+                                       ",2026-12-12T20:15:03-03:30,b.swr\n");
     }
 
-    // What the file holds already decides what goes before the line.
+    // What the file holds already decides what goes before the line, and a log begun before
+    // replays were kept keeps its five columns.
     void continuesWhateverIsThere_data() {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
-        const QByteArray line = "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00\n";
+        const QByteArray line = "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00,r.swr\n";
+        const QByteArray oldLine = "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00\n";
         QTest::newRow("empty file gets the header")
-            << QByteArray() << "level,score,erased,code,ended\n" + line;
+            << QByteArray() << "level,score,erased,code,ended,replay\n" + line;
         QTest::newRow("whole lines are continued")
-            << QByteArray("level,score,erased,code,ended\n1,0,0,x,y\n")
-            << "level,score,erased,code,ended\n1,0,0,x,y\n" + line;
+            << QByteArray("level,score,erased,code,ended,replay\n1,0,0,x,y,z\n")
+            << "level,score,erased,code,ended,replay\n1,0,0,x,y,z\n" + line;
         QTest::newRow("a line cut short keeps to itself")
-            << QByteArray("level,score,erased,code,ended\n1,0,0,x")
-            << "level,score,erased,code,ended\n1,0,0,x\n" + line;
+            << QByteArray("level,score,erased,code,ended,replay\n1,0,0,x")
+            << "level,score,erased,code,ended,replay\n1,0,0,x\n" + line;
+        QTest::newRow("a log without replays keeps its columns")
+            << QByteArray("level,score,erased,code,ended\n1,0,0,x,y\n")
+            << "level,score,erased,code,ended\n1,0,0,x,y\n" + oldLine;
     }
     void continuesWhateverIsThere() {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
         QDir().mkpath(QFileInfo(m_path).path());
         write(m_path, before);
-        QCOMPARE(ResultsLog(m_path).append(3, 6000, 10, at(3600)), QString());
+        QCOMPARE(ResultsLog(m_path).append(3, 6000, 10, at(3600), QStringLiteral("r.swr")),
+                 QString());
         QCOMPARE(contents(m_path), after);
+    }
+
+    // A replay is kept under a name of its end and code; a second one of the same second and
+    // code gets a name of its own, and neither is overwritten.
+    void keepsReplaysUnderNamesOfTheirOwn() {
+        const ResultsLog log(m_path);
+        QString first;
+        QString second;
+        QCOMPARE(log.keepReplay("one", at(3600), QStringLiteral("e85715c3"), first), QString());
+        QCOMPARE(log.keepReplay("two", at(3600), QStringLiteral("e85715c3"), second), QString());
+        QCOMPARE(first, QStringLiteral("20261212-201503-e85715c3.swr"));
+        QCOMPARE(second, QStringLiteral("20261212-201503-e85715c3-2.swr"));
+        QCOMPARE(contents(log.replayFolder() + u'/' + first), QByteArray("one"));
+        QCOMPARE(contents(log.replayFolder() + u'/' + second), QByteArray("two"));
+        QCOMPARE(log.replayFolder(), QFileInfo(m_path).path() + QStringLiteral("/replays"));
     }
 
     // A log that cannot be written says why in one line and is left as it was.
@@ -180,10 +203,10 @@ private slots:
 
         const QList<QByteArray> lines = contents(path).split('\n');
         QCOMPARE(lines.size(), 1 + 2 * kEach + 1);
-        QCOMPARE(lines.first(), "level,score,erased,code,ended");
+        QCOMPARE(lines.first(), "level,score,erased,code,ended,replay");
         QVERIFY(lines.last().isEmpty());
         const QRegularExpression shape(QStringLiteral(
-            R"(^([12]),(\d+),(\d+),([0-9a-f]{8}),\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)"));
+            R"(^([12]),(\d+),(\d+),([0-9a-f]{8}),\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,$)"));
         int next[2] = {1, 1};
         for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
             const QRegularExpressionMatch m = shape.match(QString::fromLatin1(lines[i]));

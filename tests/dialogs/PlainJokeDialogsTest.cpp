@@ -2,6 +2,8 @@
 #include "game/dialogs/CDialUpDialog.h"
 #include "game/dialogs/PlainJokeKinds.h"
 #include "game/session/ClassicCaption.h"
+#include "common/GameRules.h"
+#include "model/GameModel.h"
 #include "tests/support/PostedMessages.h"
 #include "tests/support/ScriptedRandom.h"
 
@@ -19,7 +21,9 @@ namespace {
 
 std::unique_ptr<SinkingDialog> launchedAndShown(Create create, QObject* owner, int difficulty = 1) {
     std::unique_ptr<SinkingDialog> dialog(create());
-    if (!dialog->Launch(dialog->dialogTemplate().id, owner, SinkwinMessage::type(), difficulty))
+    const int speed = GameModel::SpeedForDifficulty(GameCarry::process().random, difficulty);
+    if (!dialog->Launch(dialog->dialogTemplate().id, owner, SinkwinMessage::type(), speed,
+                        GameRules::Points(difficulty, speed)))
         return nullptr;
     dialog->show();
     return dialog;

@@ -1,4 +1,6 @@
 #include "game/session/SinkingDialog.h"
+#include "common/GameRules.h"
+#include "model/GameModel.h"
 #include "game/core/ScreenSize.h"
 #include "game/session/ClassicCaption.h"
 #include "tests/support/PostedMessages.h"
@@ -23,10 +25,14 @@ tpl::Dialog testTemplate(int width = 103) {
     return t;
 }
 
-// A dialog launched at `difficulty` for `owner`, placed by the draws already queued in `random`.
+// A dialog launched at `difficulty` for `owner` (its speed drawn by the draws already queued),
+// at the left edge just above the screen.
 std::unique_ptr<SinkingDialog> launched(QObject* owner, int difficulty = 1, int width = 103) {
     auto dialog = std::make_unique<SinkingDialog>(testTemplate(width));
-    dialog->Launch(kTemplateId, owner, SinkwinMessage::type(), difficulty);
+    const int speed = GameModel::SpeedForDifficulty(GameCarry::process().random, difficulty);
+    dialog->Launch(kTemplateId, owner, SinkwinMessage::type(), speed,
+                   GameRules::Points(difficulty, speed));
+    dialog->PlaceAtTop(0);
     return dialog;
 }
 
@@ -37,137 +43,17 @@ class SinkingDialogTest : public QObject {
 private slots:
     void init() { ScreenSize::set(1024, 700); }
 
-    void randomRangeOrderAndDraws_data() {
-        QTest::addColumn<int>("a");
-        QTest::addColumn<int>("b");
-        QTest::addColumn<int>("draw");
-        QTest::addColumn<int>("expected");
-        QTest::addColumn<int>("drawn");
-        QTest::newRow("equal bounds draw nothing") << 4 << 4 << 3 << 4 << 0;
-        QTest::newRow("ascending") << 1 << 5 << 7 << 3 << 1;
-        QTest::newRow("descending is the same range") << 5 << 1 << 7 << 3 << 1;
-        QTest::newRow("lowest") << 0 << 10 << 0 << 0 << 1;
-        QTest::newRow("highest draw wraps") << 0 << 10 << 32767 << 9 << 1;
-        QTest::newRow("top of range") << 0 << 10 << 10 << 10 << 1;
-        QTest::newRow("negative bounds") << -3 << 3 << 1 << -2 << 1;
-        QTest::newRow("both negative, reversed") << -1 << -9 << 18 << -9 << 1;
-    }
-    void randomRangeOrderAndDraws() {
-        QFETCH(int, a);
-        QFETCH(int, b);
-        QFETCH(int, draw);
-        QFETCH(int, expected);
-        QFETCH(int, drawn);
-        ScriptedRandom random({draw});
-        QCOMPARE(RandomRange(a, b), expected);
-        QCOMPARE(random.drawn, drawn);
-    }
-
-    void randomRangeSeedsOnceWithTheTime() {
-        ScriptedRandom random;
-        const auto before = static_cast<unsigned>(std::time(nullptr));
-        RandomRange(7, 7); // seeds even though nothing is drawn
-        const auto after = static_cast<unsigned>(std::time(nullptr));
-        QCOMPARE(random.seeds.size(), std::size_t(1));
-        QVERIFY(random.seeds[0] >= before && random.seeds[0] <= after);
-        RandomRange(1, 6);
-        RandomRange(6, 1);
-        QCOMPARE(random.seeds.size(), std::size_t(1));
-        Random::forgetSeeding();
-        RandomRange(1, 2);
-        QCOMPARE(random.seeds.size(), std::size_t(2));
-    }
-
-    void speedForDifficulty_data() {
-        QTest::addColumn<int>("difficulty");
-        QTest::addColumn<int>("draw");
-        QTest::addColumn<int>("speed");
-        QTest::addColumn<int>("drawn");
-        QTest::newRow("1") << 1 << 1 << 2 << 0;
-        QTest::newRow("2") << 2 << 1 << 2 << 0;
-        QTest::newRow("3 low") << 3 << 0 << 2 << 1;
-        QTest::newRow("3 high") << 3 << 1 << 3 << 1;
-        QTest::newRow("4 high") << 4 << 3 << 3 << 1;
-        QTest::newRow("5 high") << 5 << 2 << 4 << 1;
-        QTest::newRow("6 low") << 6 << 3 << 2 << 1;
-        QTest::newRow("7 high") << 7 << 3 << 5 << 1;
-        QTest::newRow("8 low") << 8 << 0 << 2 << 1;
-        QTest::newRow("9 high") << 9 << 4 << 6 << 1;
-        QTest::newRow("9 wraps") << 9 << 5 << 2 << 1;
-        QTest::newRow("0 outside") << 0 << 4 << 2 << 0;
-        QTest::newRow("10 outside") << 10 << 4 << 2 << 0;
-        QTest::newRow("negative") << -4 << 4 << 2 << 0;
-    }
-    void speedForDifficulty() {
-        QFETCH(int, difficulty);
-        QFETCH(int, draw);
-        QFETCH(int, speed);
-        QFETCH(int, drawn);
-        ScriptedRandom random({draw});
-        QCOMPARE(SinkingDialog::SpeedForDifficulty(difficulty), speed);
-        QCOMPARE(random.drawn, drawn);
-    }
-
-    void launchSetsSpeedAndPoints_data() {
-        QTest::addColumn<int>("difficulty");
-        QTest::addColumn<int>("speedDraw");
-        QTest::addColumn<int>("speed");
-        QTest::addColumn<int>("points");
-        QTest::newRow("difficulty 1") << 1 << 0 << 2 << 200;
-        QTest::newRow("difficulty 4, speed 3") << 4 << 1 << 3 << 1200;
-        QTest::newRow("difficulty 9, speed 6") << 9 << 4 << 6 << 5400;
-        QTest::newRow("difficulty 9, speed 2") << 9 << 0 << 2 << 1800;
-    }
-    void launchSetsSpeedAndPoints() {
-        QFETCH(int, difficulty);
-        QFETCH(int, speedDraw);
-        QFETCH(int, speed);
-        QFETCH(int, points);
-        ScriptedRandom random({speedDraw});
-        SinkingDialog dialog(testTemplate());
-        QCOMPARE(dialog.points(), 100);
-        QCOMPARE(dialog.speed(), 2);
-        QVERIFY(dialog.Launch(kTemplateId, nullptr, SinkwinMessage::type(), difficulty));
-        QCOMPARE(dialog.speed(), speed);
-        QCOMPARE(dialog.points(), points);
-        QVERIFY(!dialog.isVisible()); // shown by the session once registered
-    }
-
     void launchUsesTheLow16BitsOfTheTemplateId() {
         ScriptedRandom random;
         SinkingDialog dialog(testTemplate());
-        QVERIFY(dialog.Launch(0x30000 | kTemplateId, nullptr, SinkwinMessage::type(), 1));
+        QVERIFY(dialog.Launch(0x30000 | kTemplateId, nullptr, SinkwinMessage::type(), 3, 1200));
+        QCOMPARE(dialog.speed(), 3);
+        QCOMPARE(dialog.points(), 1200);
+        QVERIFY(!dialog.isVisible()); // shown by the session once it has a slot
         SinkingDialog other(testTemplate());
-        QVERIFY(!other.Launch(kTemplateId + 1, nullptr, SinkwinMessage::type(), 1));
+        QVERIFY(!other.Launch(kTemplateId + 1, nullptr, SinkwinMessage::type(), 2, 200));
         SinkingDialog unknown(12345); // no joke template has this id
-        QVERIFY(!unknown.Launch(12345, nullptr, SinkwinMessage::type(), 1));
-    }
-
-    // x runs from 0 to screen width - width, both ends reachable; the bottom edge touches the
-    // top of the screen. A dialog wider than the screen gets x from the negative end up to 0.
-    void placeAtTop_data() {
-        QTest::addColumn<int>("screenWidth");
-        QTest::addColumn<bool>("highEnd");
-        QTest::newRow("left end") << 1024 << false;
-        QTest::newRow("right end") << 1024 << true;
-        QTest::newRow("wider than the screen, left end") << 100 << false;
-        QTest::newRow("wider than the screen, right end") << 100 << true;
-    }
-    void placeAtTop() {
-        QFETCH(int, screenWidth);
-        QFETCH(bool, highEnd);
-        ScreenSize::set(screenWidth, 700);
-        SinkingDialog probe(testTemplate());
-        const QSize size = probe.GetWindowRect().size();
-        const int low = std::min(0, screenWidth - size.width());
-        const int high = std::max(0, screenWidth - size.width());
-        ScriptedRandom random({highEnd ? high - low : 0});
-        auto dialog = launched(nullptr);
-        const QRect r = dialog->GetWindowRect();
-        QCOMPARE(r.size(), size);
-        QCOMPARE(r.left(), highEnd ? high : low);
-        QCOMPARE(r.top(), -size.height());
-        QCOMPARE(r.bottom() + 1, 0);
+        QVERIFY(!unknown.Launch(12345, nullptr, SinkwinMessage::type(), 2, 200));
     }
 
     void fallMovesSpeedPerFull50ms_data() {
@@ -183,7 +69,7 @@ private slots:
     void fallMovesSpeedPerFull50ms() {
         QFETCH(uint, elapsed);
         QFETCH(int, dy);
-        ScriptedRandom random({1, 0}); // speed 3, then x 0
+        ScriptedRandom random({1}); // speed 3
         PostedMessages owner;
         auto dialog = launched(&owner, 4);
         QCOMPARE(dialog->speed(), 3);

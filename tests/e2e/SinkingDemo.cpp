@@ -16,7 +16,8 @@
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
 #include "game/core/TickClock.h"
-#include "game/dialogs/JokeCatalogue.h"
+#include "game/dialogs/JokeDialogFactory.h"
+#include "model/JokeCatalogue.h"
 #include "game/session/SinkingDialog.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ extern "C" void requestMore(int) {
 }
 
 const JokeKind* kindNamed(const char* name) {
-    for (const JokeKind& kind : jokeCatalogue())
+    for (const JokeKind& kind : JokeCatalogue::kinds())
         if (std::strcmp(kind.className, name) == 0)
             return &kind;
     return nullptr;
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
     Owner owner;
     int nextX = 0;
     const auto launch = [&](const JokeKind* kind) {
-        std::unique_ptr<SinkingDialog> dialog(kind->create());
-        dialog->Launch(kind->templateId, &owner, SinkwinMessage::type(), 1);
+        std::unique_ptr<SinkingDialog> dialog(makeJokeDialog(*kind));
+        dialog->Launch(kind->templateId, &owner, SinkwinMessage::type(), 2, 200);
         const int placedX = dialog->GetWindowRect().x();
         if (apart) {
             dialog->MoveWindow(dialog->GetWindowRect().translated(nextX - placedX, 0));

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Run through desktop.sh: a finished game is kept in the results log. A game is played from the
-# notification area and stopped; the report's fields are copied and the report closed; the log
-# in $XDG_DATA_HOME then holds the header and exactly the report's result, which
-# `sinkwin-check --batch` accepts and `sinkwin --results` lists.
+# Run through desktop.sh: a finished game is kept in the results log with its replay. A game is
+# played from the notification area, a dialog erased by the keyboard (the newest dialog has it),
+# and stopped; the report's fields are copied and the report closed; the log in $XDG_DATA_HOME
+# then holds the header and exactly the report's result, which `sinkwin-check --batch` accepts
+# and `sinkwin --results` lists, and names the replay, which `sinkwin-check --replay` plays
+# again to exactly the report's result.
 # Conditions in single quotes are expanded when wait_for evals them.
 # shellcheck disable=SC2016,SC2119
 set -euo pipefail
@@ -20,6 +22,12 @@ wait_for 5 icon_is 164 || fail "Start does not show the five hearts ($(shown_ico
 wait_for 40 eval '[[ -n $(joke_dialogs) ]]' || fail "no joke dialog came in"
 sleep 2 # let it sink into view
 note "playing: $(shot playing)"
+# The newest dialog takes the keyboard: Space presses its focused button, which erases the
+# plain kinds of this level.
+dialogs_before=$(joke_dialogs | wc -l)
+xdotool key space
+wait_for 5 eval '(( $(joke_dialogs | wc -l) < dialogs_before ))' ||
+    note "the first dialog did not go on Space (a kind that erases otherwise)"
 
 stop_for_report eval 'open_tray_menu; xdotool key t'
 copy_report_fields "$report"
@@ -33,10 +41,20 @@ note "report closed: $(shot report-closed)"
 note "results log: $(tr '\n' '|' <"$RESULTS_LOG")"
 mapfile -t lines <"$RESULTS_LOG"
 ((${#lines[@]} == 2)) || fail "the log holds ${#lines[@]} lines, not 2"
-[[ ${lines[0]} == "level,score,erased,code,ended" ]] || fail "header '${lines[0]}'"
+[[ ${lines[0]} == "level,score,erased,code,ended,replay" ]] || fail "header '${lines[0]}'"
 time_pattern='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
-[[ ${lines[1]} =~ ^1,$score,$erased,$code,$time_pattern$ ]] ||
+[[ ${lines[1]} =~ ^1,$score,$erased,$code,$time_pattern,([0-9]{8}-[0-9]{6}-$code\.swr)$ ]] ||
     fail "the log's line '${lines[1]}' is not the report's result 1,$score,$erased,$code"
+replay=$(dirname "$RESULTS_LOG")/replays/${BASH_REMATCH[1]}
+
+# The replay plays again to exactly the report's result.
+[[ -f $replay ]] || fail "no replay at $replay"
+note "replay: $(stat -c %s "$replay") bytes, $(zcat "$replay" | grep -c '^t ') ticks"
+replayed=$("$SINKWIN_BIN_DIR/sinkwin-check" --replay "$replay") ||
+    fail "sinkwin-check --replay ends with status $?: $replayed"
+grep -qx "1,$score,$erased,$code,verified" <<<"$replayed" ||
+    fail "sinkwin-check --replay does not verify the report's result: $replayed"
+note "sinkwin-check --replay: $(tr '\n' '|' <<<"$replayed")"
 
 # The checker verifies the log as it is: it reads the time column and ignores it.
 verdicts=$("$SINKWIN_BIN_DIR/sinkwin-check" --batch "$RESULTS_LOG") ||

@@ -1,8 +1,8 @@
 #include "tests/session/FakeKinds.h"
 
-#include <array>
+#include "model/JokeCatalogue.h"
+
 #include <unordered_set>
-#include <utility>
 
 namespace {
 
@@ -20,32 +20,6 @@ tpl::Dialog fakeTemplate(int id) {
                   {3, tpl::Kind::Button, QStringLiteral("OK"), QRect(20, 15, 40, 12)}};
     return t;
 }
-
-template <int Category, int Index> SinkingDialog* makeFake() {
-    return new FakeJokeDialog(fakeTemplateId(Category, Index));
-}
-
-template <int Category, int... I>
-constexpr std::array<JokeKind, sizeof...(I)> rows(std::integer_sequence<int, I...>) {
-    return {JokeKind{Category, I + 1, fakeTemplateId(Category, I + 1), "CFakeDialog",
-                     &makeFake<Category, I + 1>}...};
-}
-
-const std::vector<JokeKind>& catalogue() {
-    static const std::vector<JokeKind> all = [] {
-        std::vector<JokeKind> kinds;
-        for (const auto& row : rows<0>(std::make_integer_sequence<int, 17>()))
-            kinds.push_back(row);
-        for (const auto& row : rows<1>(std::make_integer_sequence<int, 12>()))
-            kinds.push_back(row);
-        for (const auto& row : rows<2>(std::make_integer_sequence<int, 1>()))
-            kinds.push_back(row);
-        return kinds;
-    }();
-    return all;
-}
-
-const JokeKind kBroken{0, 1, 999, "CBrokenDialog", &makeFake<0, 1>};
 
 } // namespace
 
@@ -65,12 +39,17 @@ bool FakeJokeDialog::exists(const void* dialog) {
     return aliveSet().count(dialog) != 0;
 }
 
-std::span<const JokeKind> fakeCatalogue() {
-    return catalogue();
+SinkingDialog* makeFakeDialog(const JokeKind& kind) {
+    return new FakeJokeDialog(kind.templateId);
 }
 
-const JokeKind& brokenKind() {
-    return kBroken;
+SinkingDialog* makeBrokenDialog(const JokeKind& kind) {
+    return new FakeJokeDialog(kind.templateId + 10000);
+}
+
+int categoryOf(int templateId) {
+    const JokeKind* kind = JokeCatalogue::findTemplate(templateId);
+    return kind ? kind->category : -1;
 }
 
 namespace {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "game/core/JokeKind.h"
 #include "game/session/SinkingDialog.h"
+#include "model/JokeKind.h"
 
 #include <QObject>
 
-#include <span>
-
-// Joke kinds of the tests: small dialogs on a tiny template of their own, one per catalogue row,
-// counted so that a test sees every dialog that is alive.
+// Joke dialogs of the tests: small windows on a tiny template of their own that carries the
+// kind's template id, counted so that a test sees every dialog that is alive.
 class FakeJokeDialog : public SinkingDialog {
     Q_OBJECT
 public:
@@ -21,21 +19,12 @@ public:
     static bool exists(const void* dialog);
 };
 
-// Template id of the fake kind of a category and index.
-constexpr int fakeTemplateId(int category, int index) {
-    return 1000 + 100 * category + index;
-}
-constexpr int categoryOfTemplate(int templateId) {
-    return (templateId - 1000) / 100;
-}
-constexpr int indexOfTemplate(int templateId) {
-    return (templateId - 1000) % 100;
-}
-
-// 17 kinds of category 0, 12 of category 1 and the challenge (category 2, index 1).
-std::span<const JokeKind> fakeCatalogue();
-// A kind whose window cannot be made: its row names a template its class does not have.
-const JokeKind& brokenKind();
+// A session's factory: a fake dialog for any kind of the catalogue.
+SinkingDialog* makeFakeDialog(const JokeKind& kind);
+// A factory whose dialogs cannot be launched: their template is not the kind's.
+SinkingDialog* makeBrokenDialog(const JokeKind& kind);
+// The category of the kind with this template id (-1 for none).
+int categoryOf(int templateId);
 
 // Drops the offscreen platform's note that it cannot raise windows (one for every dialog shown)
 // and passes every other message on.

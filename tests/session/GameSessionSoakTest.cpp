@@ -73,11 +73,11 @@ private slots:
     void initTestCase() {
         quietOffscreenRaise();
         ScreenSize::set(800, 600);
-        GameSession::resetRampAccumulator();
+        GameCarry::process().ramp = 0;
     }
 
     void longGameAtDifficulty9() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner(PostedMessages::removingFrom(session));
         session.Start(&owner, SinkwinMessage::type(), 5);
 
@@ -124,6 +124,18 @@ private slots:
                 }
             }
 
+            // ... and every dialog near the bottom, so that no life is lost and the game goes
+            // on for as long as the test likes.
+            for (int i = 0; i < GameSession::kSlotCount; ++i) {
+                const FallingDialog* near = session.model().dialogAt(i);
+                SinkingDialog* dlg = session.dialogAt(i);
+                if (near && dlg && !dlg->hasNotified() && near->rect.top() > 600 - 100) {
+                    expectedScore += dlg->points();
+                    ++expectedErased;
+                    dlg->OnErase();
+                }
+            }
+
             peak = std::max(peak, session.liveCount());
             // The notifications of this step are handled before the next tick.
             QCoreApplication::sendPostedEvents(&owner, SinkwinMessage::type());
@@ -150,8 +162,9 @@ private slots:
         qInfo("%d ticks, %d at difficulty 9: %d erased, %d fell, %d still live, peak %d, %d spawns "
               "into a full table",
               n, ticksAt9, erased, fallen, session.liveCount(), peak, fullSpawns);
-        QVERIFY(erased > 1000 && fallen > 1000 && peak == GameSession::kSlotCount &&
+        QVERIFY(erased > 1000 && fallen == 0 && peak == GameSession::kSlotCount &&
                 fullSpawns > 0);
+        QCOMPARE(session.model().lives(), GameModel::kLivesPerGame);
 
         session.End();
         QCOMPARE(FakeJokeDialog::alive(), 0);

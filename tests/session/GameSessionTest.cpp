@@ -2,6 +2,7 @@
 #include "common/GameRules.h"
 #include "common/ScorePlausibility.h"
 #include "game/core/ScreenSize.h"
+#include "model/JokeCatalogue.h"
 #include "tests/session/FakeKinds.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/PostedMessages.h"
@@ -32,6 +33,12 @@ private:
         m_clock.advance(ms);
         session.Tick();
     }
+    // The player erases `dlg`, and its notification is handled as the frame would.
+    static void eraseAndRemove(GameSession& session, SinkingDialog* dlg) {
+        dlg->OnErase();
+        QVERIFY(dlg->isErased());
+        QVERIFY(session.Remove(dlg));
+    }
     static std::set<int> emptySlots(const GameSession& session) {
         std::set<int> empty;
         for (int i = 0; i < GameSession::kSlotCount; ++i)
@@ -46,13 +53,13 @@ private slots:
         ScreenSize::set(800, 600);
         m_clock.set(1000);
         m_random.script({}, [] { return kNoSpawn; });
-        GameSession::resetRampAccumulator();
+        GameCarry::process().ramp = 0;
         QLoggingCategory::setFilterRules(QString());
     }
     void cleanup() { QCOMPARE(FakeJokeDialog::alive(), 0); }
 
     void constructedIdle() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         QVERIFY(!session.IsRunning());
         QCOMPARE(session.GetLevel(), 1);
         QCOMPARE(session.GetDifficulty(), 1);
@@ -90,9 +97,9 @@ private slots:
                 rises.push_back(n);
             }
             if (n % 601 == 0)
-                QCOMPARE(GameSession::rampAccumulator(), 0);
+                QCOMPARE(GameCarry::process().ramp, 0);
             else
-                QCOMPARE(GameSession::rampAccumulator(), 50 * (n % 601));
+                QCOMPARE(GameCarry::process().ramp, 50 * (n % 601));
         }
         QCOMPARE(rises, (std::vector<int>{601, 1202, 1803, 2404}));
         QCOMPARE(session.GetDifficulty(), level + 4);
@@ -107,12 +114,12 @@ private slots:
         for (int n = 0; n < 300; ++n)
             tick(session);
         session.End();
-        QCOMPARE(GameSession::rampAccumulator(), 15000);
+        QCOMPARE(GameCarry::process().ramp, 15000);
 
         m_clock.advance(5000); // idle time between games does not count
         session.Start(&owner, SinkwinMessage::type(), 2);
         QCOMPARE(session.GetDifficulty(), 2);
-        QCOMPARE(GameSession::rampAccumulator(), 15000);
+        QCOMPARE(GameCarry::process().ramp, 15000);
         for (int n = 0; n < 300; ++n)
             tick(session);
         QCOMPARE(session.GetDifficulty(), 2);
@@ -138,10 +145,10 @@ private slots:
         QFETCH(int, difficulty);
         QFETCH(int, at50);
         QFETCH(int, at0);
-        QCOMPARE(GameSession::SpawnBound(difficulty, 50), at50);
-        QCOMPARE(GameSession::SpawnBound(difficulty, 0), at0);
+        QCOMPARE(GameModel::SpawnBound(difficulty, 50), at50);
+        QCOMPARE(GameModel::SpawnBound(difficulty, 0), at0);
         // The longest tick a 32-bit clock can measure divides by 2^32, not by zero.
-        QCOMPARE(GameSession::SpawnBound(difficulty, 0xffffffffu), 0);
+        QCOMPARE(GameModel::SpawnBound(difficulty, 0xffffffffu), 0);
     }
 
     // The spawn draw is RandomRange(0, bound) with the difficulty as it stands after the ramp:
@@ -164,7 +171,7 @@ private slots:
         session.Start(&owner, SinkwinMessage::type(), 1);
         for (int n = 1; n < ticks; ++n)
             tick(session);
-        session.setCatalogue(fakeCatalogue());
+        session.setFactory(makeFakeDialog);
         m_random.script({drawn}, [] { return kNoSpawn; });
         tick(session);
         QCOMPARE(session.liveCount(), spawns ? 1 : 0);
@@ -187,7 +194,7 @@ private slots:
         QFETCH(std::set<int>, categories);
         std::mt19937 engine(difficulty);
         m_random.script({}, [&engine] { return static_cast<int>(engine() % 32768u); });
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), difficulty);
 
@@ -197,11 +204,11 @@ private slots:
             session.SpawnRandom();
             QCOMPARE(session.liveCount(), 1);
             const int id = session.dialogAt(0)->dialogTemplate().id;
-            seen.insert(categoryOfTemplate(id));
+            seen.insert(categoryOf(id));
             kinds.insert(id);
             QCOMPARE(session.dialogAt(0)->points() / session.dialogAt(0)->speed(),
                      difficulty * 100);
-            QVERIFY(session.Remove(session.dialogAt(0)));
+            eraseAndRemove(session, session.dialogAt(0));
         }
         QCOMPARE(seen, categories);
         const int expectedKinds =
@@ -211,10 +218,10 @@ private slots:
 
     // Slots fill lowest first and are never compacted.
     void registerTakesLowestFreeSlot() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
-        const JokeKind& kind = fakeCatalogue()[0];
+        const JokeKind& kind = JokeCatalogue::kinds()[0];
         std::vector<SinkingDialog*> spawned;
         for (int n = 0; n < 5; ++n)
             spawned.push_back(session.Spawn(kind));
@@ -222,8 +229,8 @@ private slots:
             QCOMPARE(session.dialogAt(n), spawned[n]);
         QVERIFY(spawned[4]->isVisible());
 
-        QVERIFY(session.Remove(spawned[3]));
-        QVERIFY(session.Remove(spawned[1]));
+        eraseAndRemove(session, spawned[3]);
+        eraseAndRemove(session, spawned[1]);
         QCOMPARE(session.dialogAt(4), spawned[4]);
         QCOMPARE(emptySlots(session).size(), std::size_t(97));
         SinkingDialog* a = session.Spawn(kind);
@@ -232,23 +239,22 @@ private slots:
         QCOMPARE(session.dialogAt(1), a);
         QCOMPARE(session.dialogAt(3), b);
         QCOMPARE(session.dialogAt(5), c);
-        QVERIFY(session.Register(c)); // already held: keeps its one slot
         QCOMPARE(session.liveCount(), 6);
-        QVERIFY(!session.Register(nullptr));
         session.End();
     }
 
     // A dialog whose window cannot be made is deleted at once and takes no slot.
     void launchFailureLeavesNoTrace() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeBrokenDialog);
         PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
         const int windows = QApplication::topLevelWidgets().size();
-        QCOMPARE(session.Spawn(brokenKind()), nullptr);
+        QCOMPARE(session.Spawn(JokeCatalogue::kinds()[0]), nullptr);
+        session.setFactory(makeFakeDialog);
         QCOMPARE(FakeJokeDialog::alive(), 0);
         QCOMPARE(session.liveCount(), 0);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
-        SinkingDialog* next = session.Spawn(fakeCatalogue()[0]);
+        SinkingDialog* next = session.Spawn(JokeCatalogue::kinds()[0]);
         QVERIFY(next);
         QCOMPARE(session.dialogAt(0), next);
         session.End();
@@ -257,7 +263,7 @@ private slots:
     // With every slot taken, a further spawn makes and drops its dialog: the slots, the windows
     // and the owner's queue are as before.
     void fullTableSpawnLeavesNoTrace() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 9);
         std::mt19937 engine(9);
@@ -271,7 +277,7 @@ private slots:
         const int windows = QApplication::topLevelWidgets().size();
         for (int n = 0; n < 20; ++n) {
             session.SpawnRandom();
-            QVERIFY(session.Spawn(fakeCatalogue()[n % 30]) == nullptr);
+            QVERIFY(session.Spawn(JokeCatalogue::kinds()[n % 30]) == nullptr);
         }
         for (int n = 0; n < GameSession::kSlotCount; ++n)
             QCOMPARE(session.dialogAt(n), before[n]);
@@ -284,11 +290,11 @@ private slots:
 
     // Remove goes by identity: a pointer no slot holds is never touched (ASan would see it).
     void removeOfUnheldPointerIsHarmless() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner;
         session.Start(&owner, SinkwinMessage::type(), 1);
-        SinkingDialog* removed = session.Spawn(fakeCatalogue()[0]);
-        SinkingDialog* kept = session.Spawn(fakeCatalogue()[1]);
+        SinkingDialog* removed = session.Spawn(JokeCatalogue::kinds()[0]);
+        SinkingDialog* kept = session.Spawn(JokeCatalogue::kinds()[1]);
         QVERIFY(session.Remove(removed));
         QVERIFY(!session.Remove(removed));
         int local = 0;
@@ -303,14 +309,15 @@ private slots:
     // A tick moves every live dialog by speed per full 50 ms; one spawned in the tick stays put.
     // Dialogs that fall off in the same tick notify in slot order, not in order of creation.
     void tickFallsInSlotOrder() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner(PostedMessages::removingFrom(session));
         session.Start(&owner, SinkwinMessage::type(), 1);
-        const JokeKind& kind = fakeCatalogue()[0];
+        const JokeKind& kind = JokeCatalogue::kinds()[0];
         SinkingDialog* a = session.Spawn(kind);
         SinkingDialog* b = session.Spawn(kind);
         SinkingDialog* c = session.Spawn(kind);
-        session.Remove(a);
+        a->OnErase();
+        owner.delivered();
         SinkingDialog* d = session.Spawn(kind); // slot 0, made last
         QCOMPARE(session.dialogAt(0), d);
 
@@ -325,31 +332,32 @@ private slots:
         SinkingDialog* fresh = session.dialogAt(3);
         QCOMPARE(fresh->GetWindowRect().top(), -fresh->GetWindowRect().height());
 
-        for (SinkingDialog* dlg : {b, c, d})
-            dlg->MoveWindow(
-                dlg->GetWindowRect().translated(0, 600 + 24 - dlg->GetWindowRect().top()));
-        tick(session, 50);
+        owner.delivered();
+        const std::size_t erased = owner.arrived().size();
+        tick(session, 50 * 1000); // far enough for every dialog
         QCoreApplication::sendPostedEvents(&owner);
-        QCOMPARE(owner.arrived().size(), std::size_t(3));
-        QCOMPARE(owner.arrived()[0].dialog, static_cast<const void*>(d));
-        QCOMPARE(owner.arrived()[1].dialog, static_cast<const void*>(b));
-        QCOMPARE(owner.arrived()[2].dialog, static_cast<const void*>(c));
-        for (const auto& note : owner.arrived()) {
-            QCOMPARE(note.points, 0);
-            QVERIFY(note.handled);
+        QCOMPARE(owner.arrived().size(), erased + 4);
+        QCOMPARE(owner.arrived()[erased].dialog, static_cast<const void*>(d));
+        QCOMPARE(owner.arrived()[erased + 1].dialog, static_cast<const void*>(b));
+        QCOMPARE(owner.arrived()[erased + 2].dialog, static_cast<const void*>(c));
+        QCOMPARE(owner.arrived()[erased + 3].dialog, static_cast<const void*>(fresh));
+        for (std::size_t i = erased; i < owner.arrived().size(); ++i) {
+            QCOMPARE(owner.arrived()[i].points, 0);
+            QVERIFY(owner.arrived()[i].handled);
         }
-        QCOMPARE(session.liveCount(), 1);
+        QCOMPARE(session.liveCount(), 1); // a tick that long always spawns
+        QCOMPARE(session.model().lives(), 1);
         session.End();
     }
 
     // End destroys every dialog, posts nothing, and drops the notifications still waiting.
     void endDestroysEverythingAndPostsNothing() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         PostedMessages owner(PostedMessages::removingFrom(session));
         session.Start(&owner, SinkwinMessage::type(), 4);
         std::vector<QPointer<SinkingDialog>> dialogs;
         for (int n = 0; n < 10; ++n)
-            dialogs.emplace_back(session.Spawn(fakeCatalogue()[n]));
+            dialogs.emplace_back(session.Spawn(JokeCatalogue::kinds()[n]));
         dialogs[2]->OnErase(); // its notification is still in the owner's queue
         session.End();
         QVERIFY(!session.IsRunning());
@@ -363,10 +371,10 @@ private slots:
 
     // The owner may go before the game ends (at program exit): End still cleans up.
     void endAfterOwnerIsGone() {
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
         auto* owner = new PostedMessages(PostedMessages::removingFrom(session));
         session.Start(owner, SinkwinMessage::type(), 1);
-        session.Spawn(fakeCatalogue()[0])->OnErase();
+        session.Spawn(JokeCatalogue::kinds()[0])->OnErase();
         delete owner;
         session.End();
         QCOMPARE(session.liveCount(), 0);
@@ -374,11 +382,11 @@ private slots:
 
     void destructorDestroysLiveDialogs() {
         {
-            GameSession session(fakeCatalogue());
+            GameSession session(makeFakeDialog);
             PostedMessages owner;
             session.Start(&owner, SinkwinMessage::type(), 1);
-            session.Spawn(fakeCatalogue()[0]);
-            session.Spawn(fakeCatalogue()[17]);
+            session.Spawn(JokeCatalogue::kinds()[0]);
+            session.Spawn(JokeCatalogue::kinds()[17]);
             QCOMPARE(FakeJokeDialog::alive(), 2);
         }
         QCOMPARE(FakeJokeDialog::alive(), 0);
@@ -398,7 +406,7 @@ private slots:
         std::mt19937 engine(static_cast<unsigned>(level));
         std::mt19937 player(static_cast<unsigned>(100 + level));
         m_random.script({}, [&engine] { return static_cast<int>(engine() % 32768u); });
-        GameSession session(fakeCatalogue());
+        GameSession session(makeFakeDialog);
 
         std::set<int> paid;
         std::int64_t mostErased = 0;

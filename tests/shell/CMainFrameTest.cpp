@@ -2,13 +2,17 @@
 #include "game/core/ResultsLog.h"
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
+#include "game/dialogs/JokeDialogFactory.h"
 #include "game/dialogs/PlainJokeKinds.h"
 #include "game/dialogs/ResultDialog.h"
 #include "game/res/GameMenus.h"
 #include "game/session/GameSession.h"
 #include "game/session/SinkingDialog.h"
+#include "model/JokeCatalogue.h"
+#include "model/ReplayCheck.h"
 #include "tests/support/CapturedStderr.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/ScriptedRandom.h"
 #include "tests/support/UnprivilegedFiles.h"
 
 #include <QDialog>
@@ -25,9 +29,12 @@
 namespace {
 
 // One real kind, so the frame deals with live dialogs of a real session.
-const JokeKind kKinds[] = {
-    {0, 1, CAllOkDialog::kTemplateId, "CAllOkDialog", &CAllOkDialog::create},
-};
+const JokeKind& allOk() {
+    return *JokeCatalogue::findTemplate(CAllOkDialog::kTemplateId);
+}
+
+// A draw that never gives 0 for the spawn chance at ticks of 1000 ms, at any difficulty.
+constexpr int kNoSpawn = 32767;
 
 struct Shown {
     int level, score, erased;
@@ -49,6 +56,7 @@ class CMainFrameTest : public QObject {
     Q_OBJECT
 
     FakeClock m_clock;
+    ScriptedRandom m_random{{}, [] { return kNoSpawn; }};
     QTemporaryDir m_data; // where finished games are logged, instead of the user's folder
     std::vector<Shown> m_reports;
     std::function<void()> m_duringReport;
@@ -60,11 +68,16 @@ class CMainFrameTest : public QObject {
                 m_duringReport();
         });
     }
-    // Lets one live dialog of the session end as the player or the screen would end it.
+    // Lets one live dialog of the session end as the player or the screen would end it: erased,
+    // or sunk off the bottom by ticks of a second (which spawn nothing).
     static void endOne(GameSession& session, bool erase) {
         for (int i = 0; i < GameSession::kSlotCount; ++i) {
             if (SinkingDialog* dlg = session.dialogAt(i); dlg && !dlg->hasNotified()) {
-                erase ? dlg->OnErase() : dlg->Notify(1);
+                if (erase)
+                    dlg->OnErase();
+                for (int n = 0; n < 100 && !dlg->hasNotified(); ++n)
+                    session.TickBy(1000);
+                QVERIFY(dlg->hasNotified());
                 return;
             }
         }
@@ -80,7 +93,7 @@ private slots:
         m_duringReport = nullptr;
         m_clock.set(0);
         ScreenSize::set(800, 600);
-        GameSession::resetRampAccumulator();
+        GameCarry::process().ramp = 0;
     }
 
     void startsIdleWithoutTimer() {
@@ -161,7 +174,7 @@ private slots:
     }
 
     void startRunsThePreciseTimer() {
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
         frame.OnStart();
@@ -206,7 +219,7 @@ private slots:
         QFETCH(int, icon);
         QFETCH(bool, reported);
 
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         installReport(frame);
         QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
@@ -216,7 +229,7 @@ private slots:
         int points = 0;
         int erasedSoFar = 0;
         for (bool erase : events) {
-            SinkingDialog* dlg = session.Spawn(kKinds[0]);
+            SinkingDialog* dlg = session.Spawn(allOk());
             QVERIFY(dlg);
             QCOMPARE(session.liveCount(), 1);
             if (erase) {
@@ -249,7 +262,7 @@ private slots:
     }
 
     void reportShowsStartLevelAfterRise() {
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         installReport(frame);
         frame.OnLevel(3);
@@ -295,16 +308,16 @@ private slots:
     }
 
     void exitWhileRunningShowsTheReportFirst() {
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         installReport(frame);
         QSignalSpy exit(&frame, &CMainFrame::exitRequested);
         frame.OnLevel(2);
         frame.OnStart();
-        SinkingDialog* dlg = session.Spawn(kKinds[0]);
+        SinkingDialog* dlg = session.Spawn(allOk());
         const int points = dlg->points();
         dlg->OnErase();
-        session.Spawn(kKinds[0]);
+        session.Spawn(allOk());
         QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
         int exitsDuringReport = -1;
         m_duringReport = [&] { exitsDuringReport = int(exit.count()); };
@@ -323,12 +336,12 @@ private slots:
 
     // The finished game is in the results log before its report shows, with the report's code.
     void stopLogsTheReportedResultFirst() {
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         installReport(frame);
         frame.OnLevel(4);
         frame.OnStart();
-        session.Spawn(kKinds[0])->OnErase();
+        session.Spawn(allOk())->OnErase();
         QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
         QStringList loggedDuringReport;
         m_duringReport = [&] { loggedDuringReport = loggedLines(); };
@@ -338,18 +351,53 @@ private slots:
         const Shown& shown = m_reports[0];
         const auto report = PrepareGameOverReport(shown.level, shown.score, shown.erased);
         QCOMPARE(loggedDuringReport.size(), 2);
-        QCOMPARE(loggedDuringReport[0], QStringLiteral("level,score,erased,code,ended"));
+        QCOMPARE(loggedDuringReport[0], QStringLiteral("level,score,erased,code,ended,replay"));
         const QString line = loggedDuringReport[1];
         const QString result = QStringLiteral("4,%1,1,%2,").arg(shown.score).arg(report->m_strCode);
         QVERIFY2(line.startsWith(result), qPrintable(line + " / " + result));
         QVERIFY2(
-            QRegularExpression(QStringLiteral(R"(,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)"))
+            QRegularExpression(QStringLiteral(
+                                   R"(,\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,\d{8}-\d{6}-[0-9a-f]{8}\.swr$)"))
                 .match(line)
                 .hasMatch(),
             qPrintable(line));
     }
 
-    // A log that cannot be written costs only its line: the report shows, stderr says why once.
+    // A game played by the timer, with the generator's real numbers, leaves a replay next to
+    // the log, named by its line, that plays again to exactly the reported result.
+    void playedGameLeavesAReplayThatVerifies() {
+        m_random.release();
+        GameSession session(makeJokeDialog);
+        CMainFrame frame(session);
+        installReport(frame);
+        frame.OnLevel(5);
+        frame.OnStart();
+        for (int n = 0; n < 6000 && session.IsRunning(); ++n) {
+            m_clock.advance(n % 9 == 0 ? 67 : 50);
+            frame.OnTimer();
+            if (n % 5 == 0)
+                if (SinkingDialog* dlg = session.dialogAt(n % 3); dlg && !dlg->hasNotified())
+                    dlg->OnErase();
+            QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+        }
+        frame.OnStop();
+        m_random.install();
+
+        QCOMPARE(m_reports.size(), std::size_t(1));
+        const QStringList lines = loggedLines();
+        QCOMPARE(lines.size(), 2);
+        QFile file(ResultsLog().replayFolder() + u'/' + lines[1].section(u',', 5));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const ReplayCheck check = ReplayCheck::verifyFile(file.readAll());
+        QVERIFY2(check.verdict == ReplayCheck::Verdict::Verified, qPrintable(check.reason));
+        QCOMPARE(check.level, 5);
+        QCOMPARE(check.score, m_reports[0].score);
+        QCOMPARE(check.erased, m_reports[0].erased);
+        QVERIFY(check.erased > 0);
+    }
+
+    // A log that cannot be written costs only its line and the replay: the report shows, and
+    // stderr says why.
     void reportShowsWhenTheLogCannotBeWritten_data() {
         QTest::addColumn<bool>("full");
         QTest::newRow("full disk") << true;
@@ -367,7 +415,7 @@ private slots:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther);
         }
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         installReport(frame);
         frame.OnStart();
@@ -383,8 +431,14 @@ private slots:
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(m_reports.size(), std::size_t(1));
         QVERIFY(!frame.isReportOpen());
-        QCOMPARE(problems.count('\n'), 1);
-        QVERIFY2(problems.startsWith("sinkwin: ") && problems.contains(folder.toUtf8()),
+        // One line for the replay and one for the log's line, each saying where.
+        const QList<QByteArray> lines = problems.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("sinkwin: the replay could not be kept: ") &&
+                     lines[0].contains(folder.toUtf8()),
+                 problems.constData());
+        QVERIFY2(lines[1].startsWith("sinkwin: the result could not be logged: ") &&
+                     lines[1].contains(folder.toUtf8()),
                  problems.constData());
     }
 
@@ -392,12 +446,12 @@ private slots:
     // changes the level takes effect, Exit is honoured once, and the finished game's counters
     // are reset only after the report.
     void commandsDuringTheReport() {
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         installReport(frame);
         QSignalSpy exit(&frame, &CMainFrame::exitRequested);
         frame.OnStart();
-        SinkingDialog* dlg = session.Spawn(kKinds[0]);
+        SinkingDialog* dlg = session.Spawn(allOk());
         const int points = dlg->points();
         dlg->OnErase();
         QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
@@ -435,7 +489,7 @@ private slots:
     }
     void gameCommandsRaiseTheReport() {
         QFETCH(int, command);
-        GameSession session(kKinds);
+        GameSession session(makeJokeDialog);
         CMainFrame frame(session);
         QWidget other;
         bool minimised = false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/GameRules.h"
 #include "game/core/SinkwinMessage.h"
+#include "model/GameModel.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -37,10 +39,15 @@ public:
     // What has arrived without delivering pending posts: a posted notification is not here yet.
     const std::vector<Received>& arrived() const { return m_received; }
 
-    // Launches the dialog with this receiver as its owner.
+    // Launches the dialog with this receiver as its owner, with the speed and points the
+    // game's rules draw at `difficulty`, at the left edge just above the screen.
     template <class Dialog> bool launch(Dialog* dialog, int difficulty) {
-        return dialog->Launch(dialog->dialogTemplate().id, this, SinkwinMessage::type(),
-                              difficulty);
+        const int speed = GameModel::SpeedForDifficulty(GameCarry::process().random, difficulty);
+        if (!dialog->Launch(dialog->dialogTemplate().id, this, SinkwinMessage::type(), speed,
+                            GameRules::Points(difficulty, speed)))
+            return false;
+        dialog->PlaceAtTop(0);
+        return true;
     }
 
 protected:

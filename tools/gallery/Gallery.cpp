@@ -9,7 +9,8 @@
 #include "game/dialogs/CChallengeDialog.h"
 #include "game/dialogs/CCrashReportDialog.h"
 #include "game/dialogs/CDialUpDialog.h"
-#include "game/dialogs/JokeCatalogue.h"
+#include "game/dialogs/JokeDialogFactory.h"
+#include "model/JokeCatalogue.h"
 #include "game/dialogs/ResultDialog.h"
 #include "game/dialogs/TrapJokeDialog.h"
 #include "game/res/AboutTemplate.h"
@@ -50,12 +51,20 @@ void shootTemplates(GalleryWriter& gallery, const NamedTemplates& templates,
 }
 
 // Pictures of one joke dialog in each of its states.
+// The kind's place in its category, from 1.
+int indexInCategory(const JokeKind& kind) {
+    for (int index = 1; index <= JokeCatalogue::count(kind.category); ++index)
+        if (JokeCatalogue::find(kind.category, index) == &kind)
+            return index;
+    return 0;
+}
+
 void shootStates(GalleryWriter& gallery, const JokeKind& kind) {
-    std::unique_ptr<SinkingDialog> dialog(kind.create());
-    dialog->Launch(kind.templateId, nullptr, SinkwinMessage::type(), 1);
+    std::unique_ptr<SinkingDialog> dialog(makeJokeDialog(kind));
+    dialog->Launch(kind.templateId, nullptr, SinkwinMessage::type(), 2, 200);
     const QString name = QStringLiteral("kind-%1-%2-%3")
                              .arg(kind.category)
-                             .arg(kind.index, 2, 10, QLatin1Char('0'))
+                             .arg(indexInCategory(kind), 2, 10, QLatin1Char('0'))
                              .arg(QLatin1String(kind.className));
     gallery.shoot(dialog.get(), name, QLatin1String(kind.className));
 
@@ -89,7 +98,7 @@ void shootGame(GalleryWriter& gallery) {
             gallery.shootTemplate(t, QStringLiteral("template-%1").arg(t.id));
     shootTemplates(gallery, kOtherGameTemplates, QString());
 
-    for (const JokeKind& kind : jokeCatalogue())
+    for (const JokeKind& kind : JokeCatalogue::kinds())
         shootStates(gallery, kind);
 
     CPixieDlg about(gameAboutTemplate(), kGameAboutLinks, kGameAboutLinkCount);
