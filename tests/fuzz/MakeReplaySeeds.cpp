@@ -1,6 +1,7 @@
 // Writes the replay fuzzer's seeds into a folder: two games the model plays, one as plain text
 // and one as the game writes its files (gzip). Run it again when the format changes:
-//   cmake --build build --target make_replay_seeds && build/tests/make_replay_seeds tests/fuzz/replay_corpus
+//   cmake --build build --target make_replay_seeds && build/tests/make_replay_seeds
+//   tests/fuzz/replay_corpus
 #include "model/GameModel.h"
 #include "model/Replay.h"
 #include "tests/model/ScriptedPlayer.h"
