@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -173,6 +174,11 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
     std::string_view program;
     if (!expect("program") || !in.rest(program) || program.size() > 64)
         return fail(QStringLiteral("expected \"program VERSION\""));
+    // UTF-8 without control characters, so that it is written back as it was read.
+    if (!QByteArrayView(program.data(), static_cast<qsizetype>(program.size())).isValidUtf8() ||
+        std::any_of(program.begin(), program.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return fail(QStringLiteral("the program's name is not UTF-8 text"));
     replay.program = QString::fromUtf8(program.data(), static_cast<qsizetype>(program.size()));
 
     if (!expect("level") || !in.unsignedField(a, 1000) || !in.atLineEnd())

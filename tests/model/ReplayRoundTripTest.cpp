@@ -4,6 +4,8 @@
 #include "model/ReplayCheck.h"
 #include "tests/model/ScriptedPlayer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <random>
@@ -173,6 +175,26 @@ private slots:
         QVERIFY2(view.dropped > 0, "no spawn found the slots full");
         QCOMPARE(view.shown + view.dropped, view.created);
         verifiesToTheResult(model);
+    }
+
+    // Replays written by this version, kept in the repository: they must verify as long as
+    // the format's version is 1, or players' files of today would be refused tomorrow.
+    void keptReplaysStillVerify() {
+        const QDir kept(QStringLiteral(SINKWIN_KEPT_REPLAYS));
+        const QStringList names = kept.entryList(QDir::Files);
+        QVERIFY(names.size() >= 2);
+        for (const QString& name : names) {
+            QFile file(kept.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            Replay replay;
+            QString error;
+            QVERIFY2(ReplayFormat::read(bytes, replay, error), qPrintable(name + ": " + error));
+            const ReplayCheck check = ReplayCheck::verify(replay);
+            QVERIFY2(check.verdict == ReplayCheck::Verdict::Verified,
+                     qPrintable(name + ": " + check.reason));
+            QCOMPARE(check.score, replay.score);
+        }
     }
 
     // Plain text, as a person may write or mend it, is read as well as the compressed file.

@@ -181,6 +181,12 @@ private slots:
                                         << V::Unreadable << "expected \"t MILLISECONDS\"";
         QTest::newRow("two spaces") << textReplacing(stopped, "\nlevel 3\n", "\nlevel  3\n")
                                     << V::Unreadable << "line 3: expected \"level N\"";
+        QTest::newRow("a program name not UTF-8")
+            << textReplacing(stopped, "\nprogram 1.0.0.111\n", "\nprogram 1.0\xff.111\n")
+            << V::Unreadable << "line 2: the program's name is not UTF-8 text";
+        QTest::newRow("a control character in the program name")
+            << textReplacing(stopped, "\nprogram 1.0.0.111\n", "\nprogram 1.0.0.111\r\n")
+            << V::Unreadable << "line 2: the program's name is not UTF-8 text";
         QTest::newRow("an unknown line") << textReplacing(stopped, "\nt 50\n", "\nt 50\nm 1 2\n")
                                          << V::Unreadable << "unknown line \"m 1 2\"";
         QTest::newRow("an unknown end") << textReplacing(stopped, "\nend stop\n", "\nend pause\n")
