@@ -29,7 +29,8 @@ game_running() { kill -0 "$game_pid" 2>/dev/null; }
 # The game's icon window inside the notification area: "X Y W H" (absolute), or nothing.
 tray_icon_geometry() {
     local line geo size
-    line=$(xwininfo -id "$SINKWIN_E2E_TRAY_WINDOW" -tree 2>/dev/null | grep '("sinkwin" "sinkwin")' | head -n 1)
+    line=$(xwininfo -id "$SINKWIN_E2E_TRAY_WINDOW" -tree 2>/dev/null |
+        awk '/\("sinkwin" "sinkwin"\)/ && line == "" { line = $0 } END { print line }')
     [[ -n $line ]] || return 1
     geo=$(awk '{ print $(NF) }' <<<"$line")   # +X+Y (absolute)
     size=$(awk '{ print $(NF - 1) }' <<<"$line") # WxH+x+y (relative)
@@ -183,7 +184,7 @@ stop_for_report() {
 # Waits for a joke dialog to come in from above the top edge and checks that it sinks.
 expect_sinking_dialog() {
     local entered did dx dy dw dh dname now
-    wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
+    wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && ++n == 1"); [[ -n $entered ]]' ||
         fail "no joke dialog came in from above the screen"
     read -r did dx dy dw dh _ dname <<<"$entered"
     note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"

@@ -38,7 +38,7 @@ menu_closed || fail "a release away from the icon opened the menu"
 open_tray_menu
 xdotool key l
 wait_for 5 eval '[[ $(menus | wc -l) -ge 2 ]]' || fail "the level submenu does not open"
-levels_menu=$(menus | sort -k2,2n | head -n 1) # the submenu opens to the left of the menu
+levels_menu=$(menus | sort -k2,2n | awk 'NR == 1') # the submenu opens to the left of the menu
 note "menu open: $(shot menu-levels)"
 [[ $(checked_row "$levels_menu" 5) == 1 ]] || fail "めちゃかんたん is not the checked level"
 
@@ -48,7 +48,7 @@ wait_for 5 menu_closed || fail "the menu stays open after choosing a level"
 open_tray_menu
 xdotool key l
 wait_for 5 eval '[[ $(menus | wc -l) -ge 2 ]]' || fail "the level submenu does not open again"
-levels_menu=$(menus | sort -k2,2n | head -n 1)
+levels_menu=$(menus | sort -k2,2n | awk 'NR == 1')
 note "level chosen: $(shot menu-superhuman)"
 [[ $(checked_row "$levels_menu" 5) == 5 ]] || fail "the check did not move to 超人"
 xdotool key Escape Escape
