@@ -54,6 +54,18 @@ window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | awk '
 shown() { [[ -n $(window_named "$1") ]]; }
 gone() { ! shown "$1"; }
 
+# True when window $1 has the keyboard focus.
+focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+# Presses keys (xdotool key's arguments after $1) once window $1 has the keyboard focus: one
+# that has just been shown may not have it yet, and the keys would go to another window.
+keys_to() {
+    local id=$1
+    shift
+    wait_for 5 focused "$id" ||
+        fail "window $id does not get the keyboard focus (window $(xdotool getwindowfocus 2>/dev/null) has it)"
+    xdotool key "$@"
+}
+
 # "X Y W H MAPSTATE OVERRIDE NAME" of window $1 as the X server has it (absolute position;
 # OVERRIDE is "yes" for a window the window manager leaves alone), or nothing.
 window_info() {

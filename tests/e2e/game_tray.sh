@@ -62,7 +62,7 @@ sleep 1 # nothing may appear; longer than a double click's interval, too
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
 wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "double click opens no About box"
 note "About box: $(shot about)"
-xdotool key Return
+keys_to "$(window_titled "バージョン情報" | cut -d' ' -f1)" Return
 wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
 
 # Start: five hearts.

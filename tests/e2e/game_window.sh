@@ -59,7 +59,7 @@ note "running: $(shot running)"
 stop_for_report menu_keys t
 note "report: $(shot report)"
 expect_report_verified 超人
-xdotool key Return
+keys_to "${report%% *}" Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 wait_for 5 eval '[[ $(window_icon) == "$idle_icon" ]]' || fail "the window icon is not the program icon again"
 

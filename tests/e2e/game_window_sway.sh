@@ -87,7 +87,7 @@ stop_for_report eval 'open_game_menu; xdotool key t'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 note "report: $(shot report)"
 expect_report_verified めちゃかんたん
-xdotool key Return
+keys_to "${report%% *}" Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 
 # The window manager closes the window: the program ends.
