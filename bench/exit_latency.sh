@@ -75,7 +75,9 @@ click_and_time() {
     sleep 0.3 # hover effects settle
     xdotool mousedown 1
     sleep 0.05
-    (sleep 10 && kill "$pid" 2>/dev/null) &
+    # The watchdog keeps no descriptor of ours: the caller reads this function's output through
+    # a pipe, and would wait for the watchdog's sleep to close it, 10 s every run.
+    (sleep 10 && kill "$pid") >/dev/null 2>&1 &
     watchdog=$!
     start=$(now_ns)
     xdotool mouseup 1

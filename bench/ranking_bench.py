@@ -88,8 +88,8 @@ def main():
     parser.add_argument("server")
     parser.add_argument("hello")
     args = parser.parse_args()
-    seconds = 2 if args.quick else 10
-    soak = args.soak if args.soak is not None else (4 if args.quick else 60)
+    seconds = 1 if args.quick else 10
+    soak = args.soak if args.soak is not None else (2 if args.quick else 60)
     connections = 32
 
     work = tempfile.TemporaryDirectory()
