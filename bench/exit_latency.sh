@@ -15,12 +15,16 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:-$here/../build/bin}" && pwd)
 runs=${2:-7}
+export SINKWIN_BIN_DIR=$bin # where wait_ready.sh finds its probe of the notification area
 if [[ -z ${SINKWIN_E2E_DESKTOP:-} ]]; then
     exec "$here/../tests/e2e/desktop.sh" --no-tray -- "$0" "$bin" "$runs"
 fi
 for program in sinkwin sinkwin-check; do
     [[ -x $bin/$program ]] || { echo "exit_latency: $bin/$program is not built" >&2; exit 1; }
 done
+
+# shellcheck source=../tests/e2e/wait_ready.sh
+source "$here/../tests/e2e/wait_ready.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-exit.XXXXXX")
 pids=()
@@ -50,7 +54,7 @@ die() {
 # The first visible window named exactly $1 (a regular expression), or failure.
 window_named() {
     local id
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | awk 'NR == 1')
     [[ -n $id ]] && echo "$id"
 }
 # "X Y W H" of window $1's client area, absolute.
@@ -75,7 +79,9 @@ click_and_time() {
     sleep 0.3 # hover effects settle
     xdotool mousedown 1
     sleep 0.05
-    (sleep 10 && kill "$pid" 2>/dev/null) &
+    # The watchdog keeps no descriptor of ours: the caller reads this function's output through
+    # a pipe, and would wait for the watchdog's sleep to close it, 10 s every run.
+    (sleep 10 && kill "$pid") >/dev/null 2>&1 &
     watchdog=$!
     start=$(now_ns)
     xdotool mouseup 1
@@ -86,10 +92,11 @@ click_and_time() {
 }
 
 # The game's icon window in trayer: "X Y W H", or failure.
-tray_window=
+tray_id=
 icon_geometry() {
     local line geo size
-    line=$(xwininfo -id "$tray_window" -tree 2>/dev/null | grep '("sinkwin" "sinkwin")' | head -n 1)
+    line=$(xwininfo -id "$tray_id" -tree 2>/dev/null |
+        awk '/\("sinkwin" "sinkwin"\)/ && line == "" { line = $0 } END { print line }')
     [[ -n $line ]] || return 1
     geo=$(awk '{ print $(NF) }' <<<"$line")
     size=$(awk '{ print $(NF - 1) }' <<<"$line")
@@ -98,9 +105,10 @@ icon_geometry() {
 }
 # The game's open popup menu: "X Y W H", or failure.
 menu_geometry() {
-    local id
+    local id info
     for id in $(xdotool search --onlyvisible --class '^sinkwin$' 2>/dev/null); do
-        xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        [[ $info == *"Override Redirect State: yes"* ]] || continue
         read -r x y w h < <(client_geometry "$id")
         ((w > 60 && h > 60)) && { echo "$x $y $w $h"; return 0; }
     done
@@ -160,7 +168,7 @@ report() {
     local name=$1
     shift
     printf '%-20s median %5s ms  fastest %5s  slowest %5s  (runs: %s)\n' "$name" \
-        "$(printf '%s\n' "$@" | median)" "$(printf '%s\n' "$@" | sort -n | head -n 1)" \
+        "$(printf '%s\n' "$@" | median)" "$(printf '%s\n' "$@" | sort -n | awk 'NR == 1')" \
         "$(printf '%s\n' "$@" | sort -n | tail -n 1)" "$*"
 }
 
@@ -173,19 +181,14 @@ measure() {
     report "${name//_/-}" "${times[@]}"
 }
 
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
-    --transparent false --SetDockType true >"$work/trayer.log" 2>&1 &
-trayer_pid=$!
+start_trayer "$work/trayer.log" || die "$ready_error"
 pids+=("$trayer_pid")
-tray_id() { xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ && !found { print $1; found = 1 }'; }
-tray_up() { [[ -n $(tray_id) ]]; }
-wait_for tray_up || die "trayer did not start"
-tray_window=$(tray_id)
+tray_id=$(tray_window)
 measure game_tray_exit
 kill "$trayer_pid"
 wait "$trayer_pid" 2>/dev/null || true
 pids=()
-wait_for eval '! tray_up' || die "trayer did not end"
+wait_for tray_gone || die "trayer did not end"
 
 measure game_window_close
 measure checker_exit_button

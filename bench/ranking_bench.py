@@ -20,24 +20,33 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "ranking"))
-from ranking_lib import PgCluster, real_result  # noqa: E402
+from ranking_lib import PgCluster, http_answers, real_result, wait_ready  # noqa: E402
 
 WRK_THREADS = 2
 
 
 def start(command, log_path, pattern):
-    log = open(log_path, "w")
-    process = subprocess.Popen(command, stdout=log, stderr=log)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        with open(log_path) as f:
-            match = re.search(pattern, f.read())
-        if match:
-            return process, int(match.group(1))
-        if process.poll() is not None:
-            break
-        time.sleep(0.05)
-    raise RuntimeError(f"{command[0]} did not start: " + open(log_path).read())
+    """Starts a server that logs `pattern` (its port as the group) once it listens; returns
+    the process and the port when it answers HTTP there."""
+    with open(log_path, "w") as log:
+        process = subprocess.Popen(command, stdout=log, stderr=log)
+    port = None
+
+    def answers():
+        nonlocal port
+        if port is None:
+            with open(log_path, errors="replace") as f:
+                match = re.search(pattern, f.read())
+            port = int(match.group(1)) if match else None
+        return port is not None and http_answers(port)
+
+    try:
+        wait_ready(os.path.basename(command[0]), log_path, 30, answers, process)
+    except Exception:
+        process.kill()
+        process.wait()
+        raise
+    return process, port
 
 
 def stop(process):
@@ -88,8 +97,8 @@ def main():
     parser.add_argument("server")
     parser.add_argument("hello")
     args = parser.parse_args()
-    seconds = 2 if args.quick else 10
-    soak = args.soak if args.soak is not None else (4 if args.quick else 60)
+    seconds = 1 if args.quick else 10
+    soak = args.soak if args.soak is not None else (2 if args.quick else 60)
     connections = 32
 
     work = tempfile.TemporaryDirectory()

@@ -8,6 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:-$here/../build/bin}" && pwd)
 idle_seconds=${2:-60}
+export SINKWIN_BIN_DIR=$bin # where desktop.sh finds its probe of the notification area
 if [[ -z ${SINKWIN_E2E_TRAY_WINDOW:-} ]]; then
     exec "$here/../tests/e2e/desktop.sh" -- "$0" "$bin" "$idle_seconds"
 fi

@@ -27,27 +27,34 @@ done
 [[ -x $bench ]] || { echo "sink_cpu.sh: $bench is not built" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "sink_cpu.sh: Xvfb is missing" >&2; exit 2; }
 
+# shellcheck source=../tests/e2e/wait_ready.sh
+source "$(dirname "$0")/../tests/e2e/wait_ready.sh"
+
 hz=$(getconf CLK_TCK)
 display=
 xvfb_pid=
-cleanup() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; true; }
+log=$(mktemp "${TMPDIR:-/tmp}/sinkwin-sink-xvfb.XXXXXX")
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -f "$log"
+}
 trap cleanup EXIT
 
+# A free display: a number without lock and socket. When another server takes it at the same
+# moment, this one fails on the lock and the next number is tried.
 for n in $(seq 90 140); do
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do
-        [[ -e /tmp/.X11-unix/X$n ]] && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
+    if DISPLAY=:$n wait_ready --pid "$xvfb_pid" Xvfb "$log" 20 x_answers; then
         display=":$n"
         break
     fi
+    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { echo "sink_cpu.sh: $ready_error" >&2; exit 2; }
 done
-[[ -n $display ]] || { echo "sink_cpu.sh: could not start Xvfb" >&2; exit 2; }
+[[ -n $display ]] || { echo "sink_cpu.sh: no free display from :90 to :140 for Xvfb" >&2; exit 2; }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 percent() { awk -v t="$1" -v hz="$hz" -v s="$interval" 'BEGIN { printf "%.1f", 100 * t / (hz * s) }'; }

@@ -23,7 +23,7 @@ pid=$!
 wait_for 20 shown "$TITLE" || fail "the checker window did not appear"
 checker=$(window_named "$TITLE")
 xdotool windowactivate --sync "$checker" 2>/dev/null
-sleep 0.3
+wait_for 5 focused "$checker" || fail "the checker window does not get the keyboard focus"
 shot window
 
 # A whole result typed as a keeper types it: score, Tab, erased count, Tab, code, Enter.
@@ -34,24 +34,25 @@ xdotool key Tab type --delay 30 "$(code_of 1 600 2)"
 xdotool key Return
 wait_for 10 shown 'チェック結果' || fail "no チェック結果 box after Enter"
 shot verdict
-xdotool key Return
+keys_to "$(window_named 'チェック結果')" Return
 wait_for 10 gone 'チェック結果' || fail "the チェック結果 box did not close"
 
 # The mended fault: the score field emptied, CHECK must not answer from the previous value.
 note "empty score field: validation message, no verdict"
 xdotool windowactivate --sync "$checker" 2>/dev/null
+wait_for 5 focused "$checker" || fail "the checker window does not get the keyboard focus back"
 xdotool key shift+Tab shift+Tab key ctrl+a key BackSpace
 xdotool key Return
 wait_for 10 shown 'SinkwinCheck' || fail "no validation message for an empty score"
 shot validation
-xdotool key Return
+keys_to "$(window_named 'SinkwinCheck')" Return
 wait_for 10 gone 'SinkwinCheck' || fail "the validation message did not close"
 sleep 0.5
 shown 'チェック結果' && fail "a verdict was shown after the validation failed"
 
 note "Esc leaves the window open"
 xdotool windowactivate --sync "$checker" 2>/dev/null
-xdotool key Escape
+keys_to "$checker" Escape
 sleep 0.7
 shown "$TITLE" || fail "Esc closed the checker"
 kill -0 "$pid" 2>/dev/null || fail "Esc ended the program"

@@ -12,13 +12,15 @@
 # Usage:
 #   desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
 #       Starts the desktop, waits until the display server, the window manager and the
-#       notification area answer, runs COMMAND in the environment below, and stops what it
-#       started (also when COMMAND fails, or when this script is interrupted or terminated).
+#       notification area are ready (by the probes of wait_ready.sh; 20 s each at most),
+#       runs COMMAND in the environment below, and stops what it started (also when COMMAND
+#       fails, or when this script is interrupted or terminated).
 #       --sway       the sway desktop instead of the X one.
 #       --no-tray    starts no notification area (a desktop without one).
 #       --shot FILE  saves a screenshot of the whole screen to FILE after COMMAND ends,
 #                    whether it succeeded or not.
-#       Exit status: COMMAND's; 125 when the desktop could not be started; 128 + signal
+#       Exit status: COMMAND's; 125 when the desktop could not be started (after one line
+#       that names the program that is not ready and quotes the end of its log); 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
 #       Saves a screenshot of the current desktop to FILE (PNG): of $WAYLAND_DISPLAY when it
@@ -39,13 +41,15 @@
 # Processes left running by COMMAND in its own process group are stopped with it; the script
 # never signals anything else than its own children.
 
-# shellcheck disable=SC2317 # functions called through traps and wait_until
+# shellcheck disable=SC2317 # functions called through traps and wait_ready
 set -uo pipefail
 
 readonly SCREEN_GEOMETRY=1024x768x24
 readonly WAIT_SECONDS=20
 
 script_path=$(readlink -f "${BASH_SOURCE[0]}")
+# shellcheck source=wait_ready.sh
+source "$(dirname "$script_path")/wait_ready.sh"
 
 die() {
     echo "desktop.sh: $*" >&2
@@ -135,44 +139,6 @@ trap 'on_signal 1' HUP
 trap 'on_signal 2' INT
 trap 'on_signal 15' TERM
 
-# True while process $1 runs (an ended child that was not waited for yet does not count).
-alive() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [[ ${stat%% *} != Z ]]
-}
-
-# Calls "$@" every 0.1 s until it succeeds; fails after WAIT_SECONDS or when process $1 dies.
-wait_until() {
-    local pid=$1
-    shift
-    local tries=$((WAIT_SECONDS * 10))
-    while ((tries-- > 0)); do
-        "$@" >/dev/null 2>&1 && return 0
-        alive "$pid" || return 1
-        sleep 0.1
-    done
-    return 1
-}
-
-x_answers() { xdpyinfo -display "$DISPLAY"; }
-
-window_manager_answers() {
-    # An EWMH window manager names itself on the window that the root's property points to.
-    local check
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK) || return 1
-    [[ $check == *"window id # "* ]] || return 1
-    xprop -id "${check##* }" _NET_WM_NAME | grep -q '"Openbox"'
-}
-
-tray_window() { xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { print $1; exit }'; }
-
-tray_answers() {
-    local id
-    id=$(tray_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'
-}
-
 start_x_desktop() {
     # A free display: no lock file and no socket. Another run may take the same number at the
     # same moment; then Xvfb fails on its lock and the next number is tried.
@@ -188,24 +154,25 @@ start_x_desktop() {
         Xvfb "$DISPLAY" -screen 0 "$SCREEN_GEOMETRY" -auth "$XAUTHORITY" -nolisten tcp -noreset \
             >"$work_dir/xvfb.log" 2>&1 &
         xvfb_pid=$!
-        wait_until "$xvfb_pid" x_answers && break
+        wait_ready --pid "$xvfb_pid" Xvfb "$work_dir/xvfb.log" "$WAIT_SECONDS" x_answers && break
         kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
         xvfb_pid=
+        # Another server took the number (its lock or socket is there now): try the next one.
+        # Anything else is this server's own failure.
+        [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] || die "$ready_error"
     done
-    [[ -n $xvfb_pid ]] || die "no X server started (last log: $(tail -n 3 "$work_dir/xvfb.log" 2>/dev/null))"
+    [[ -n $xvfb_pid ]] || die "no free display from :90 to :189 for Xvfb"
 
     openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
     openbox_pid=$!
-    wait_until "$openbox_pid" window_manager_answers ||
-        die "openbox did not start: $(tail -n 5 "$work_dir/openbox.log")"
+    wait_ready --pid "$openbox_pid" openbox "$work_dir/openbox.log" "$WAIT_SECONDS" \
+        window_manager_is Openbox || die "$ready_error"
 
+    SINKWIN_E2E_TRAY_WINDOW=
     if $with_tray; then
-        trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
-            --transparent false --SetDockType true --SetPartialStrut true >"$work_dir/trayer.log" 2>&1 &
-        trayer_pid=$!
-        wait_until "$trayer_pid" tray_answers || die "trayer did not start: $(tail -n 5 "$work_dir/trayer.log")"
+        start_trayer "$work_dir/trayer.log" --SetPartialStrut true || die "$ready_error"
+        SINKWIN_E2E_TRAY_WINDOW=$(tray_window)
     fi
-    SINKWIN_E2E_TRAY_WINDOW=$(tray_window)
 }
 
 # The sway desktop. Its user owns the runtime folder where sway, XWayland and the bus put their
@@ -260,30 +227,40 @@ EOF
         dbus-run-session --config-file="$work_dir/bus.conf" -- sway --config "$work_dir/sway.conf" \
         >"$work_dir/sway.log" 2>&1 &
     sway_pid=$!
-    wait_until "$sway_pid" sway_answers || die "sway did not start: $(tail -n 5 "$work_dir/sway.log")"
+    # sway's log holds what sway starts (XWayland, waybar) too.
+    local log=$work_dir/sway.log
+    wait_ready --pid "$sway_pid" sway "$log" "$WAIT_SECONDS" sway_answers || die "$ready_error"
     local names
     read -r -a names <"$run/displays"
     export WAYLAND_DISPLAY=$run/${names[0]} DISPLAY=${names[1]}
     # XWayland lets in its own user only; the programs under test run as this script's user.
     if ((EUID == 0)); then
-        wait_until "$sway_pid" "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" ||
-            die "XWayland does not answer on $DISPLAY: $(tail -n 5 "$work_dir/sway.log")"
+        wait_ready --pid "$sway_pid" XWayland "$log" "$WAIT_SECONDS" \
+            "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" || die "$ready_error"
     fi
-    wait_until "$sway_pid" x_answers || die "XWayland does not answer on $DISPLAY"
+    wait_ready --pid "$sway_pid" XWayland "$log" "$WAIT_SECONDS" x_answers || die "$ready_error"
+    # X windows are managed once sway's X window manager has named itself.
+    wait_ready --pid "$sway_pid" "sway's X window manager" "$log" "$WAIT_SECONDS" \
+        window_manager_is "wlroots wm" || die "$ready_error"
     if $with_tray; then
-        wait_until "$sway_pid" status_notifier_host_answers ||
-            die "waybar's tray did not start: $(tail -n 5 "$work_dir/sway.log")"
+        wait_ready --pid "$sway_pid" waybar "$log" "$WAIT_SECONDS" waybar_ready || die "$ready_error"
     fi
     export XDG_RUNTIME_DIR=$work_dir/user-run XDG_SESSION_TYPE=wayland
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     SINKWIN_E2E_TRAY_WINDOW=
 }
 
-sway_answers() { [[ -s $work_dir/run/displays ]] && swaymsg -t get_outputs; }
+sway_answers() { [[ -s $work_dir/run/displays ]] && swaymsg -t get_outputs >/dev/null; }
 
-status_notifier_host_answers() {
-    [[ $(busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered) == "b true" ]]
+# waybar is ready when its tray is the StatusNotifierItem host on the bus and its bar is on
+# the screen: sway has taken the bar's 24 px from the workspace.
+waybar_ready() {
+    local host top
+    host=$(busctl --user get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered 2>/dev/null) || return 1
+    [[ $host == "b true" ]] || return 1
+    top=$(swaymsg -t get_workspaces 2>/dev/null | jq '.[0].rect.y') || return 1
+    [[ $top == 24 ]]
 }
 
 # Asks sway to end (its clients, waybar and XWayland, go with it, and then the bus), and stops

@@ -32,9 +32,9 @@ fi
 
 grep -q 'depth of root window: *24 planes' <<<"$info" || fail "root depth is not 24"
 
-check=$(xprop -root _NET_SUPPORTING_WM_CHECK)
-xprop -id "${check##* }" _NET_WM_NAME | grep -q '"Openbox"' || fail "openbox does not manage the screen"
+window_manager_is Openbox || fail "openbox does not manage the screen"
 
+tray_selection_owned || fail "no notification area owns the system tray selection"
 [[ -n ${SINKWIN_E2E_TRAY_WINDOW:-} ]] || fail "no notification area window"
 read -r x y width height map _ <<<"$(window_info "$SINKWIN_E2E_TRAY_WINDOW")"
 [[ $map == IsViewable ]] || fail "notification area is not visible"

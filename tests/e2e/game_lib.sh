@@ -29,7 +29,8 @@ game_running() { kill -0 "$game_pid" 2>/dev/null; }
 # The game's icon window inside the notification area: "X Y W H" (absolute), or nothing.
 tray_icon_geometry() {
     local line geo size
-    line=$(xwininfo -id "$SINKWIN_E2E_TRAY_WINDOW" -tree 2>/dev/null | grep '("sinkwin" "sinkwin")' | head -n 1)
+    line=$(xwininfo -id "$SINKWIN_E2E_TRAY_WINDOW" -tree 2>/dev/null |
+        awk '/\("sinkwin" "sinkwin"\)/ && line == "" { line = $0 } END { print line }')
     [[ -n $line ]] || return 1
     geo=$(awk '{ print $(NF) }' <<<"$line")   # +X+Y (absolute)
     size=$(awk '{ print $(NF - 1) }' <<<"$line") # WxH+x+y (relative)
@@ -72,10 +73,11 @@ closest_icon() {
 }
 
 # Which of the game's six icons the notification area shows (see closest_icon), from the
-# screen pixels of the icon.
+# screen pixels of the icon; nothing while a joke dialog covers them.
 shown_icon() {
     local x y w h
     read -r x y w h < <(tray_icon_geometry) || return 1
+    area_clear $((x - 3)) "$y" $((w + 3)) "$h" || return 1
     import -display "$DISPLAY" -window root "$WORK/screen.png" || return 1
     convert "$WORK/screen.png" -crop "${w}x${h}+$x+$y" +repage "$WORK/icon.png"
     local background
@@ -84,12 +86,15 @@ shown_icon() {
 }
 icon_is() { [[ $(shown_icon | cut -d' ' -f1) == "$1" ]]; }
 
+# True when no joke dialog covers any of the screen area X Y W H ($1 to $4).
+area_clear() {
+    joke_dialogs | awk -v ax="$1" -v ay="$2" -v aw="$3" -v ah="$4" '
+        $2 < ax + aw && ax < $2 + $4 && $3 < ay + ah && ay < $3 + $5 { covered = 1 }
+        END { exit covered }'
+}
 # True when no joke dialog covers the screen point ($1, $2), so a click there reaches what
 # lies below.
-point_clear() {
-    joke_dialogs | awk -v px="$1" -v py="$2" '
-        $2 <= px && px < $2 + $4 && $3 <= py && py < $3 + $5 { covered = 1 } END { exit covered }'
-}
+point_clear() { area_clear "$1" "$2" 1 1; }
 # True when no joke dialog covers the icon.
 icon_clear() {
     local ix iy iw ih
@@ -139,7 +144,9 @@ click_row() {
 }
 
 # The text of the one-line field at dialog units ($2, $3, $4, $5) of the dialog window "$1"
-# (ID X Y W H), copied as a player would: click into it, select all, copy.
+# (ID X Y W H), copied as a player would: click into it, select all, copy. The clipboard is
+# emptied first; the copy is awaited until it holds something (5 s at most: an empty field
+# gives nothing).
 copy_field() {
     local id x y w h
     read -r id x y w h _ <<<"$1"
@@ -147,9 +154,8 @@ copy_field() {
     local cx=$((x + ($2 + $4 / 2) * 7 / 4)) cy=$((y + ($3 + $5 / 2) * 13 / 8))
     printf '' | xclip -selection clipboard
     xdotool mousemove "$cx" "$cy" click 1
-    sleep 0.2
-    xdotool key ctrl+a ctrl+c
-    sleep 0.3
+    keys_to "$id" ctrl+a ctrl+c
+    wait_for 5 eval '[[ -n $(xclip -o -selection clipboard 2>/dev/null) ]]' || true
     xclip -o -selection clipboard 2>/dev/null
 }
 
@@ -183,15 +189,14 @@ stop_for_report() {
 # Waits for a joke dialog to come in from above the top edge and checks that it sinks.
 expect_sinking_dialog() {
     local entered did dx dy dw dh dname now
-    wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0" | head -n 1); [[ -n $entered ]]' ||
+    wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && ++n == 1"); [[ -n $entered ]]' ||
         fail "no joke dialog came in from above the screen"
     read -r did dx dy dw dh _ dname <<<"$entered"
     note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
-    sleep 1.5
-    now=$(top_of "$did") || now=
-    [[ -n $now ]] || now=$((dy + 1000)) # erased or fallen already: it has left
-    ((now > dy)) || fail "the joke dialog did not sink (y $dy, then $now)"
-    note "it sank from y $dy to $now: $(shot sinking)"
+    # (Erased or fallen already, it has no place: it has left.)
+    wait_for 5 eval 'now=$(top_of "$did"); [[ -z $now ]] || ((now > dy))' ||
+        fail "the joke dialog did not sink (y $dy, then $now)"
+    note "it sank from y $dy to ${now:-beyond the screen}: $(shot sinking)"
 }
 
 # The levels as the menu and the report name them, easiest first.

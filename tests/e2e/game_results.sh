@@ -19,8 +19,7 @@ wait_for 10 icon_in_tray || fail "no icon in the notification area: $(cat "$WORK
 open_tray_menu
 xdotool key s
 wait_for 5 icon_is 164 || fail "Start does not show the five hearts ($(shown_icon))"
-wait_for 40 eval '[[ -n $(joke_dialogs) ]]' || fail "no joke dialog came in"
-sleep 2 # let it sink into view
+wait_for 40 eval '[[ -n $(joke_dialogs | awk "\$3 >= 0") ]]' || fail "no joke dialog sank into view"
 note "playing: $(shot playing)"
 # The newest dialog takes the keyboard: Space presses its focused button, which erases the
 # plain kinds of this level.
@@ -32,7 +31,7 @@ wait_for 5 eval '(( $(joke_dialogs | wc -l) < dialogs_before ))' ||
 stop_for_report eval 'open_tray_menu; xdotool key t'
 copy_report_fields "$report"
 [[ $level_name == "めちゃかんたん" ]] || fail "the report shows level '$level_name'"
-xdotool key Return
+keys_to "${report%% *}" Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 note "report closed: $(shot report-closed)"
 

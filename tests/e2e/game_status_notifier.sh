@@ -117,7 +117,7 @@ menu_has '  めちゃかんたん [ ]' || fail "めちゃかんたん stays chec
 item_call "$item_path" "$ITEM" Activate ii 0 0 >/dev/null || fail "the item refused Activate"
 wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "Activate opens no About box"
 note "About box: $(shot about)"
-xdotool key Return
+keys_to "$(window_titled "バージョン情報" | cut -d' ' -f1)" Return
 wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
 
 # Start: five hearts, Start disabled and Stop enabled.

@@ -39,7 +39,7 @@ menu_closed || fail "a release away from the icon opened the menu"
 open_tray_menu
 xdotool key l
 wait_for 5 eval '[[ $(menus | wc -l) -ge 2 ]]' || fail "the level submenu does not open"
-levels_menu=$(menus | sort -k2,2n | head -n 1) # the submenu opens to the left of the menu
+levels_menu=$(menus | sort -k2,2n | awk 'NR == 1') # the submenu opens to the left of the menu
 note "menu open: $(shot menu-levels)"
 [[ $(checked_row "$levels_menu" 5) == 1 ]] || fail "めちゃかんたん is not the checked level"
 
@@ -49,7 +49,7 @@ wait_for 5 menu_closed || fail "the menu stays open after choosing a level"
 open_tray_menu
 xdotool key l
 wait_for 5 eval '[[ $(menus | wc -l) -ge 2 ]]' || fail "the level submenu does not open again"
-levels_menu=$(menus | sort -k2,2n | head -n 1)
+levels_menu=$(menus | sort -k2,2n | awk 'NR == 1')
 note "level chosen: $(shot menu-superhuman)"
 [[ $(checked_row "$levels_menu" 5) == 5 ]] || fail "the check did not move to 超人"
 xdotool key Escape Escape
@@ -63,7 +63,7 @@ sleep 1 # nothing may appear; longer than a double click's interval, too
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
 wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "double click opens no About box"
 note "About box: $(shot about)"
-xdotool key Return
+keys_to "$(window_titled "バージョン情報" | cut -d' ' -f1)" Return
 wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
 
 # Start: five hearts.

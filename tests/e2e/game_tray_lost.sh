@@ -13,32 +13,28 @@ source "$(dirname "$0")/game_lib.sh"
 
 [[ -z ${SINKWIN_E2E_TRAY_WINDOW:-} ]] || fail "this test wants a desktop without a notification area"
 
-trayer_pid=
-start_trayer() {
-    trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
-        --transparent false --SetDockType true >>"$WORK/trayer.log" 2>&1 &
-    trayer_pid=$!
-    wait_for 10 eval '[[ -n $(tray_id) ]]' || fail "trayer did not start"
-    SINKWIN_E2E_TRAY_WINDOW=$(tray_id)
+# The notification area, trayer, comes (start_trayer: wait_ready.sh) and goes.
+start_tray() {
+    start_trayer "$WORK/trayer.log" || fail "$ready_error"
+    SINKWIN_E2E_TRAY_WINDOW=$(tray_window)
 }
-stop_trayer() {
+stop_tray() {
     kill "$trayer_pid"
     wait "$trayer_pid" 2>/dev/null || true
     trayer_pid=
-    wait_for 10 eval '[[ -z $(tray_id) ]]' || fail "trayer does not go away"
+    wait_for 10 tray_gone || fail "trayer's notification area does not go away"
 }
-tray_id() { xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ && !found { print $1; found = 1 }'; }
 frame_window() { window_titled "Sinkwin"; }
 trap '[[ -n $trayer_pid ]] && kill "$trayer_pid" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-start_trayer
+start_tray
 start_game
 wait_for 10 icon_in_tray || fail "no icon in the notification area: $(cat "$WORK/game.log")"
 [[ -z $(frame_window) ]] || fail "a window shows beside the icon"
 
 # The notification area ends: no window at once (a panel that restarts is back within a
 # few seconds), then the window.
-stop_trayer
+stop_tray
 sleep 1
 [[ -z $(frame_window) ]] || fail "the window came at once, without waiting for the area to return"
 wait_for 15 eval '[[ -n $(frame_window) ]]' || fail "no window stands in for the lost icon"
@@ -54,14 +50,14 @@ wait_for 40 eval '[[ -n $(joke_dialogs) ]]' || fail "Start in the window starts 
 
 # A notification area comes back: the icon returns (with the hearts of the running game) and
 # the window goes.
-start_trayer
+start_tray
 wait_for 10 icon_in_tray || fail "the icon does not return to the new notification area"
 wait_for 10 eval '[[ -z $(frame_window) ]]' || fail "the stand-in window stays"
 wait_for 5 icon_is 164 || fail "the returned icon does not show the five hearts ($(shown_icon))"
 note "icon back: $(shot icon-back)"
 
 # Gone again: the window comes back; closing it is Exit (after the report of the game).
-stop_trayer
+stop_tray
 wait_for 15 eval '[[ -n $(frame_window) ]]' || fail "no window when the notification area goes again"
 xdotool windowactivate --sync "$(cut -d' ' -f1 <<<"$(frame_window)")" key alt+F4
 wait_for 10 report_shown || fail "no report on closing the window"

@@ -59,17 +59,13 @@ note "running: $(shot running)"
 stop_for_report menu_keys t
 note "report: $(shot report)"
 expect_report_verified 超人
-xdotool key Return
+keys_to "${report%% *}" Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 wait_for 5 eval '[[ $(window_icon) == "$idle_icon" ]]' || fail "the window icon is not the program icon again"
 
 # A notification area appears: the window goes on working, and the icon moves in.
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
-    --transparent false --SetDockType true >"$WORK/trayer.log" 2>&1 &
-trayer_pid=$!
-tray_id() { xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ && !found { print $1; found = 1 }'; }
-wait_for 10 eval '[[ -n $(tray_id) ]]' || fail "trayer did not start"
-SINKWIN_E2E_TRAY_WINDOW=$(tray_id)
+start_trayer "$WORK/trayer.log" || fail "$ready_error"
+SINKWIN_E2E_TRAY_WINDOW=$(tray_window)
 wait_for 10 icon_in_tray || fail "the icon does not appear in the late notification area"
 [[ -n $(frame_window) ]] || fail "the window went away when the notification area appeared"
 note "late notification area: $(shot late-tray)"
@@ -84,7 +80,8 @@ wait_for 5 eval '! icon_in_tray' || fail "the icon stays after Exit"
 # Closing the window is Exit too (again without a notification area).
 kill "$trayer_pid"
 wait "$trayer_pid" 2>/dev/null || true
-wait_for 10 eval '[[ -z $(tray_id) ]]' || fail "trayer does not go away"
+trayer_pid=
+wait_for 10 tray_gone || fail "trayer's notification area does not go away"
 start_game
 wait_for 10 eval '[[ -n $(frame_window) ]]' || fail "no window on the second start"
 xdotool windowactivate --sync "$(cut -d' ' -f1 <<<"$(frame_window)")" key alt+F4

@@ -18,7 +18,17 @@ on_fail() { sed 's/^/   game: /' "$WORK/game.log" >&2; }
 frame_window() { window_titled "Sinkwin"; }
 # How sway holds the window: "floating_con" or "con" (tiled), or nothing.
 sway_container() {
-    swaymsg -t get_tree | jq -r '.. | objects | select(.name? == "Sinkwin") | .type' | head -n 1
+    swaymsg -t get_tree | jq -r '.. | objects | select(.name? == "Sinkwin") | .type' | awk 'NR == 1'
+}
+# The X windows that sway holds in its tree, one a line: " WINDOW TYPE " (X ids in decimal).
+sway_windows() {
+    swaymsg -t get_tree | jq -r '.. | objects | select(.window? != null) | " \(.window) \(.type) "'
+}
+# True when the X server stacks window $1 above window $2 (xwininfo lists the root's children
+# top-most first; ids in decimal as xdotool gives them).
+stacked_above() {
+    xwininfo -root -children | awk -v upper="$(printf '0x%x' "$1")" -v lower="$(printf '0x%x' "$2")" '
+        $1 == upper && !lower_seen { above = 1 } $1 == lower { lower_seen = 1 } END { exit !above }'
 }
 # Opens the window's game menu with a click on the menu bar, as the player does.
 open_game_menu() {
@@ -46,39 +56,31 @@ xdotool key s
 wait_for 5 menu_closed || fail "the menu stays open after Start"
 # (One with room on the screen for the window beside its middle, for the test below.)
 entered=
-wait_for 60 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && \$2 + \$4 / 2 + 220 <= 1024" | head -n 1); [[ -n $entered ]]' ||
+wait_for 60 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && \$2 + \$4 / 2 + 220 <= 1024 && ++n == 1"); [[ -n $entered ]]' ||
     fail "no joke dialog came in from above"
 # shellcheck disable=SC2034 # did is read by the conditions that wait_for evals
 read -r did dx dy dw dh _ <<<"$entered"
 note "joke dialog ${dw}x$dh at $dx,$dy: $(shot running)"
 
 # The player moves the floating window into the dialog's way, under its right half; the
-# dialog sinks across it and is drawn above it: on the screenshot, where they meet, the colour
-# of the dialog's face (its left half, over the empty desktop) covers the window's background
-# (its part right of the dialog).
+# dialog sinks across it and stays above it. What is above what is the compositor's word, not
+# the screenshot's (another dialog may cover the place): sway draws the X windows it does not
+# manage above all of its containers, and XWayland's stacking order has the dialog above the
+# window. The screenshot is for a person to look at.
 swaymsg "[title=\"^Sinkwin\$\"] move position $((dx + dw / 2)) 40" >/dev/null ||
     fail "sway cannot move the window"
 wait_for 5 eval 'read -r _ fx fy fw fh _ <<<"$(frame_window)"; ((fy > 30 && fy < 90))' ||
     fail "the window did not move to the top: $(frame_window)"
 wait_for 10 eval 'dy=$(top_of "$did") && ((dy + dh > fy + 40 && dy < fy + fh - 40))' ||
     fail "the joke dialog did not sink across the window (dialog y ${dy:-gone}, window y $fy)"
-screen=$(shot dialog-over-window)
-# The colour most of the area W H X Y of the screenshot is painted in, and its share (0 to 1).
-# (awk reads the whole histogram: a reader that stops early would break the pipe.)
-main_colour() {
-    convert "$screen" -crop "$1x$2+$3+$4" +repage -format %c histogram:info:- | sort -rn |
-        awk -v all=$(($1 * $2)) 'NR == 1 { for (i = 2; i <= NF; i++) if ($i ~ /^#/) print $i, $1 / all }'
-}
-# Margins allow for the sinking between reading the dialog's place and the screenshot.
-shared_top=$((dy > fy ? dy + 8 : fy + 8)) shared_bottom=$((dy + dh < fy + fh ? dy + dh - 2 : fy + fh - 2))
-read -r face _ < <(main_colour $((fx - dx - 8)) $((dh - 40)) $((dx + 4)) $((dy + 28)))
-read -r background _ < <(main_colour $((fx + fw - dx - dw - 8)) $((fh - 40)) $((dx + dw + 4)) $((fy + 30)))
-read -r shared share < <(main_colour $((dx + dw - fx - 8)) $((shared_bottom - shared_top)) $((fx + 4)) "$shared_top")
-note "dialog at $dx,$dy (face $face) over the window at $fx,$fy (background $background): $shared covers $share of where they meet"
-[[ -n $face && $face != "$background" ]] || fail "cannot tell the dialog from the window by colour"
-if [[ $shared != "$face" ]] || ! awk -v c="$share" 'BEGIN { exit !(c > 0.5) }'; then
-    fail "the joke dialog is not drawn above the window"
-fi
+fid=$(frame_window | cut -d' ' -f1)
+note "dialog at $dx,$dy over the window at $fx,$fy: $(shot dialog-over-window)"
+[[ $(sway_windows) == *" $fid floating_con"* ]] ||
+    fail "sway does not hold the window as a floating container: $(sway_windows | tr '\n' '|')"
+[[ $(sway_windows) != *" $did "* ]] || fail "sway manages the joke dialog: $(sway_windows | tr '\n' '|')"
+stacked_above "$did" "$fid" ||
+    fail "XWayland stacks the joke dialog below the window: $(xwininfo -root -children | grep -E '^ +0x' | tr -s ' ' | tr '\n' '|')"
+note "sway floats the window and leaves the dialog to XWayland, which stacks it above the window"
 swaymsg '[title="^Sinkwin$"] move position center' >/dev/null || fail "sway cannot move the window"
 
 # Stop from the menu (unless the game is over already): the report, with a code the checker
@@ -87,7 +89,7 @@ stop_for_report eval 'open_game_menu; xdotool key t'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 note "report: $(shot report)"
 expect_report_verified めちゃかんたん
-xdotool key Return
+keys_to "${report%% *}" Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 
 # The window manager closes the window: the program ends.

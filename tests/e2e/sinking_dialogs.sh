@@ -58,7 +58,6 @@ while read -r _ name wid x y w h button_x button_y placed_x; do
 done < <(grep '^shown ' "$WORK/demo.log")
 
 # Shown and activated: the newest dialog has the keyboard.
-focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 wait_for 5 focused "${id[CDialUpDialog]}" ||
     fail "the newest dialog is not the active window (focus on $(xdotool getwindowfocus))"
 
@@ -104,10 +103,10 @@ compare_positions() {
 kill -USR1 "$demo_pid"
 wait_for 5 at_count ${#kinds[@]} || fail "the demo did not pause"
 compare_positions "after sinking"
-xdotool windowmove "${id[CPrintingDialog]}" 600 300
-sleep 0.3
+# (--sync: the X server has moved it before the demo goes on; they then fall a little.)
+xdotool windowmove --sync "${id[CPrintingDialog]}" 600 300
 kill -USR1 "$demo_pid"
-sleep 0.3
+wait_for 5 moved_from "${id[CPrintingDialog]}" 300 || fail "CPrintingDialog does not fall on after the move"
 kill -USR1 "$demo_pid"
 wait_for 5 at_count $((2 * ${#kinds[@]})) || fail "the demo did not pause again"
 compare_positions "after another client moved a dialog"

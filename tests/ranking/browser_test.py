@@ -10,11 +10,12 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ranking_lib import Server, real_result  # noqa: E402
+from ranking_lib import NotReady, Server, log_tail, real_result  # noqa: E402
 
 SHOTS = os.environ.get("SINKWIN_RANKING_SHOT_DIR", tempfile.gettempdir())
 DESKTOP, PHONE = (1100, 900), (390, 844)
@@ -42,7 +43,17 @@ class Pages(unittest.TestCase):
             options.add_argument(flag)
         options.add_experimental_option(
             "prefs", {"profile.managed_default_content_settings.javascript": 2})
-        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        # Ready when chromedriver answers (selenium waits for its port) and has started
+        # Chromium for the session (chromedriver waits for Chromium's DevTools to answer).
+        driver_log = os.path.join(cls.folder.name, "chromedriver.log")
+        try:
+            cls.browser = webdriver.Chrome(
+                service=Service("/usr/bin/chromedriver", log_path=driver_log), options=options)
+        except WebDriverException as error:
+            cls.server.stop()
+            message = " ".join(str(error.msg or error).split())
+            raise NotReady(f"Chromium through chromedriver is not ready ({message}); "
+                           f"{log_tail(driver_log)}") from None
         cls.browser.set_page_load_timeout(30)
         # A form sent without JavaScript is a navigation the click does not wait for: look for
         # what the next page shows until it is there.

@@ -12,7 +12,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ranking_lib import SERVER, PgCluster, Server, real_result, score_code  # noqa: E402
+from ranking_lib import (SERVER, PgCluster, Server, real_result, score_code,  # noqa: E402
+                         wait_until)
 
 TOKEN = "keeper-token-for-tests"
 AUTH = {"Authorization": "Bearer " + TOKEN}
@@ -316,12 +317,14 @@ class Shutdown(unittest.TestCase):
                        for t in range(6)]
             for thread in threads:
                 thread.start()
-            time.sleep(1.0)
+            # Stopped while it is busy storing: after the first 50 results, with six clients
+            # still handing in.
+            busy = wait_until(lambda: len(acknowledged) > 50, timeout=60)
             status = server.stop(sig)
             stop.set()
             for thread in threads:
                 thread.join(timeout=20)
-            self.assertGreater(len(acknowledged), 50)
+            self.assertTrue(busy, f"only {len(acknowledged)} results stored in 60 s")
             again = Server(database, token=TOKEN)
             try:
                 stored = {(int(r.split(",")[2]), r.split(",")[4]) for r in export_rows(again)}

@@ -6,10 +6,13 @@
 #   pg_cluster.sh createdb DIR NAME                      prints the URI of a new database NAME
 #   pg_cluster.sh stop DIR
 #   pg_cluster.sh restart DIR                            starts a stopped cluster again
+# A failure is one line on stderr, with the end of the log that tells why.
 set -euo pipefail
 bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 command=$1 dir=$(realpath -m "$2")
 shift 2
+# shellcheck source=../e2e/wait_ready.sh
+source "$(dirname "$0")/../e2e/wait_ready.sh" # log_tail
 
 as_owner() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -21,6 +24,15 @@ as_owner() {
 
 uri() { echo "postgresql:///$1?host=$dir&user=ranking"; }
 
+# Starts the server and waits until it accepts connections (pg_ctl -w asks it, for 60 s at most).
+start_server() {
+    local out
+    out=$(as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+        -o "$(cat "$dir/options")" start 2>&1) && return 0
+    echo "pg_cluster.sh: PostgreSQL is not ready ($(tr -s '\n' ' ' <<<"$out")); $(log_tail "$dir/server.log")" >&2
+    exit 1
+}
+
 case $command in
 start)
     mkdir -p "$dir"
@@ -30,17 +42,18 @@ start)
     fi
     chmod 700 "$dir"
     as_owner "$bin/initdb" -D "$dir/data" -U ranking -A trust --no-sync -E UTF8 --locale=C.UTF-8 \
-        >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+        >"$dir/initdb.log" 2>&1 || {
+        echo "pg_cluster.sh: initdb failed; $(log_tail "$dir/initdb.log")" >&2
+        exit 1
+    }
     echo "-c listen_addresses='' -c unix_socket_directories='$dir' -c max_connections=200 $*" \
         >"$dir/options"
-    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/options")" \
-        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    start_server
     as_owner "$bin/createdb" -h "$dir" -U ranking ranking
     uri ranking
     ;;
 restart)
-    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/options")" \
-        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    start_server
     ;;
 createdb)
     as_owner "$bin/createdb" -h "$dir" -U ranking "$1"

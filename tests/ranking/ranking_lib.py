@@ -27,8 +27,64 @@ def real_result(level, erased, name):
             "code": score_code(level, score, erased), "name": name}
 
 
+class NotReady(RuntimeError):
+    """A program the tests started did not become ready; the message is one line."""
+
+
+def log_tail(log, count=5):
+    """The last `count` lines of a log (a file's path, or a list of lines) on one line."""
+    if isinstance(log, str):
+        name = os.path.basename(log)
+        try:
+            with open(log, encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            lines = []
+    else:
+        name, lines = "its log", [line.rstrip("\n") for line in list(log)]
+    if not lines:
+        return f"{name} is empty"
+    return f"{name} ends: " + " ".join(f'"{line}"' for line in lines[-count:])
+
+
+def wait_ready(name, log, timeout, probe, process=None):
+    """Calls `probe` every 0.1 s until it returns true: a probe that only the ready program
+    passes. Raises NotReady, naming the program, what happened and the tail of its `log`,
+    after `timeout` seconds or as soon as `process` (a Popen) has ended."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if probe():
+            return
+        if process is not None and process.poll() is not None:
+            what = f"ended with status {process.returncode} before it was ready"
+            break
+        if time.monotonic() >= deadline:
+            what = f"is not ready after {timeout} s"
+            break
+        time.sleep(0.1)
+    raise NotReady(f"{name} {what}; {log_tail(log)}")
+
+
+def http_answers(port):
+    """True when an HTTP server answers on the loopback port, whatever it answers."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+    try:
+        connection.request("GET", "/healthz")
+        connection.getresponse().read()
+        return True
+    except (OSError, http.client.HTTPException):
+        return False
+    finally:
+        connection.close()
+
+
+SERVING = re.compile(r"serving http://127\.0\.0\.1:(\d+)/")
+READY_SECONDS = 30
+
+
 class Server:
-    """sinkwin-ranking on a free loopback port; its log lines are kept in `log`."""
+    """sinkwin-ranking on a free loopback port; its log lines are kept in `log`. Ready once it
+    has said where it listens and answers there."""
 
     def __init__(self, database, *args, token=None, token_file=None):
         env = dict(os.environ)
@@ -41,19 +97,22 @@ class Server:
         self.process = subprocess.Popen(command, stderr=subprocess.PIPE, env=env, text=True,
                                         encoding="utf-8", errors="replace")
         self.log = []
-        line = self.process.stderr.readline()
-        while line and "serving http://" not in line:
-            self.log.append(line)
-            line = self.process.stderr.readline()
-        match = re.search(r"serving http://127\.0\.0\.1:(\d+)/", line)
-        if not match:
-            raise RuntimeError("the server did not start: " + "".join(self.log) + line)
-        self.port = int(match.group(1))
+        self.port = None
         self._reader = threading.Thread(target=self._read_log, daemon=True)
         self._reader.start()
+        try:
+            wait_ready("sinkwin-ranking", self.log, READY_SECONDS,
+                       lambda: self.port is not None and http_answers(self.port), self.process)
+        except NotReady:
+            self.stop(9)
+            raise
 
     def _read_log(self):
         for line in self.process.stderr:
+            if self.port is None:
+                match = SERVING.search(line)
+                if match:
+                    self.port = int(match.group(1))
             self.log.append(line)
 
     def connection(self, timeout=10):
@@ -95,24 +154,30 @@ class Server:
 
 
 class PgCluster:
-    """A private PostgreSQL cluster in `folder`, on a Unix socket there."""
+    """A private PostgreSQL cluster in `folder`, on a Unix socket there. Starting waits until
+    it accepts connections (pg_cluster.sh); a failure raises NotReady with its one line."""
 
     def __init__(self, folder, *options):
         self.folder = folder
-        self.uri = subprocess.run([PG_CLUSTER, "start", folder, *options], check=True,
-                                  capture_output=True, text=True).stdout.strip()
+        self.uri = self._run("start", *options)
         self._databases = 0
+
+    def _run(self, command, *args):
+        run = subprocess.run([PG_CLUSTER, command, self.folder, *args], capture_output=True,
+                             text=True)
+        if run.returncode != 0:
+            raise NotReady(run.stderr.strip() or f"pg_cluster.sh {command} failed")
+        return run.stdout.strip()
 
     def new_database(self):
         self._databases += 1
-        return subprocess.run([PG_CLUSTER, "createdb", self.folder, f"db{self._databases}"],
-                              check=True, capture_output=True, text=True).stdout.strip()
+        return self._run("createdb", f"db{self._databases}")
 
     def stop(self):
         subprocess.run([PG_CLUSTER, "stop", self.folder], check=False)
 
     def restart(self):
-        subprocess.run([PG_CLUSTER, "restart", self.folder], check=True)
+        self._run("restart")
 
 
 def wait_until(predicate, timeout=10.0):
