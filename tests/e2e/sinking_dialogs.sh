@@ -79,15 +79,19 @@ caption_colour() {
     local x y
     read -r x y _ < <(window_info "$1")
     import -display "$DISPLAY" -window root "$WORK/screen.png" &&
-        convert "$WORK/screen.png" -format "%[hex:p{$((x + 6)),$((y + 6))}]" info:
+        convert "$WORK/screen.png" -format "%[hex:p{$((x + 6)),$((y + 12))}]" info:
 }
+navy() { (($((16#${1:0:2})) < 32 && $((16#${1:4:2})) > 96)); }
+grey() { local r=$((16#${1:0:2})) b=$((16#${1:4:2})); ((r > 96 && r - b < 16 && b - r < 16)); }
+# The dialogs sink while the screen is read: on a busy machine the point read can have moved
+# off the caption, so each colour is awaited, not taken from one reading.
+wait_for 10 eval 'navy "$(caption_colour "${id[CDialUpDialog]}")"' ||
+    fail "the active dialog's caption is $(caption_colour "${id[CDialUpDialog]}"), not navy"
+wait_for 10 eval 'grey "$(caption_colour "${id[CAllOkDialog]}")"' ||
+    fail "an inactive dialog's caption is $(caption_colour "${id[CAllOkDialog]}"), not grey"
 active=$(caption_colour "${id[CDialUpDialog]}")
 inactive=$(caption_colour "${id[CAllOkDialog]}")
 note "captions: active $active, inactive $inactive"
-navy() { (($((16#${1:0:2})) < 32 && $((16#${1:4:2})) > 96)); }
-grey() { local r=$((16#${1:0:2})) b=$((16#${1:4:2})); ((r > 96 && r - b < 16 && b - r < 16)); }
-navy "$active" || fail "the active dialog's caption is $active, not navy"
-grey "$inactive" || fail "an inactive dialog's caption is $inactive, not grey"
 
 # Where the program thinks each dialog is (GetWindowRect) is where the X server has it: after
 # its own moves, and after a move by another client (which the program must learn about).
