@@ -93,6 +93,22 @@ bool GameModel::Erase(int id) {
     return false;
 }
 
+bool GameModel::Move(int id, QPoint topLeft) {
+    if (!m_bRunning || id < 0)
+        return false;
+    for (FallingDialog& dlg : m_slots) {
+        if (dlg.id == id) {
+            if (dlg.rect.topLeft() != topLeft) {
+                dlg.rect.moveTopLeft(topLeft);
+                m_record.steps.push_back(
+                    {Replay::Step::Move, static_cast<std::uint32_t>(id), 0, topLeft.x(), topLeft.y()});
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void GameModel::Stop(Replay::End how) {
     if (m_bRunning)
         endGame(how);

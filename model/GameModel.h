@@ -87,6 +87,10 @@ public:
     // The player erased dialog `id`: its points and one erased dialog are counted, its slot is
     // free. False, and nothing happens, when no running game holds that dialog.
     bool Erase(int id);
+    // The player dragged dialog `id` (or another program moved it) so that its top left corner
+    // is at `topLeft`: it sinks on from there. False, and nothing happens, when no running game
+    // holds that dialog.
+    bool Move(int id, QPoint topLeft);
     // Ends a running game (the player's Stop or Exit): the live dialogs go, uncounted.
     void Stop(Replay::End how = Replay::End::Stop);
 

@@ -121,8 +121,23 @@ public:
         m_fields.remove_prefix(space + 1);
         return w;
     }
+    // A whole number from -limit to limit, "-" before a negative one.
+    bool signedField(std::int32_t& value, std::uint32_t limit) {
+        std::string_view w = word();
+        const bool negative = !w.empty() && w[0] == '-';
+        if (negative)
+            w.remove_prefix(1);
+        std::uint32_t magnitude = 0;
+        if (!wholeNumber(w, magnitude, limit) || (negative && magnitude == 0))
+            return false;
+        value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+        return true;
+    }
     bool unsignedField(std::uint32_t& value, std::uint32_t max = UINT32_MAX) {
-        const std::string_view w = word();
+        return wholeNumber(word(), value, max);
+    }
+    // Plain decimal digits, no sign, no leading zero, at most `max`.
+    static bool wholeNumber(std::string_view w, std::uint32_t& value, std::uint32_t max) {
         if (w.empty() || w.size() > 10 || (w.size() > 1 && w[0] == '0'))
             return false;
         std::uint64_t v = 0;
@@ -217,6 +232,13 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
             if (!in.unsignedField(a, INT32_MAX) || !in.atLineEnd())
                 return fail(QStringLiteral("expected \"e DIALOG\""));
             replay.steps.push_back({Replay::Step::Erase, a, 0});
+        } else if (key == "m") {
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            if (!in.unsignedField(a, INT32_MAX) || !in.signedField(x, kMaxPosition) ||
+                !in.signedField(y, kMaxPosition) || !in.atLineEnd())
+                return fail(QStringLiteral("expected \"m DIALOG X Y\""));
+            replay.steps.push_back({Replay::Step::Move, a, 0, x, y});
         } else if (key == "end") {
             const std::string_view how = in.word();
             replay.end = Replay::End::None;
@@ -287,6 +309,9 @@ QByteArray toText(const Replay& replay) {
             break;
         case Replay::Step::Erase:
             line({"e", n(step.a)});
+            break;
+        case Replay::Step::Move:
+            line({"m", n(step.a), n(step.x), n(step.y)});
             break;
         }
     }

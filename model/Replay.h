@@ -16,10 +16,12 @@ struct Replay {
 
     // One thing that happened, in the order it happened.
     struct Step {
-        enum Type : std::uint8_t { Tick, Spawn, Erase };
+        enum Type : std::uint8_t { Tick, Spawn, Erase, Move };
         Type type;
-        std::uint32_t a; // Tick: elapsed ms; Spawn: width; Erase: the dialog's id
-        std::uint32_t b; // Spawn: height
+        std::uint32_t a;    // Tick: elapsed ms; Spawn: width; Erase, Move: the dialog's id
+        std::uint32_t b;    // Spawn: height
+        std::int32_t x = 0; // Move: where the dialog's top left corner went
+        std::int32_t y = 0;
     };
 
     QString program;                 // the version of the game that played it
@@ -44,6 +46,8 @@ namespace ReplayFormat {
 inline constexpr qsizetype kMaxFileBytes = 2 * 1024 * 1024;
 inline constexpr qsizetype kMaxTextBytes = 16 * 1024 * 1024;
 inline constexpr std::size_t kMaxSteps = 2'000'000;
+// The farthest a moved dialog's corner may be from the screen's origin, either way.
+inline constexpr std::uint32_t kMaxPosition = 1'000'000;
 // The first line of every replay, before its version number.
 inline constexpr char kMagic[] = "sinkwin-replay";
 // The name a replay file ends with.

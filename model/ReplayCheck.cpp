@@ -175,6 +175,22 @@ ReplayCheck ReplayCheck::verify(const Replay& replay) {
             break;
         case Replay::Step::Spawn:
             return invalid(model, QStringLiteral("a dialog size where no dialog spawns"));
+        case Replay::Step::Move: {
+            // The player drags a dialog by its caption with the mouse, which stays on the
+            // screen: at least a pixel of the dialog stays on it too.
+            const FallingDialog* dlg = model.find(static_cast<int>(step.a));
+            if (!dlg)
+                return invalid(model, QStringLiteral("move of dialog %1, which is not on the screen")
+                                          .arg(step.a));
+            const QRect moved(QPoint(step.x, step.y), dlg->rect.size());
+            if (!moved.intersects(QRect(QPoint(0, 0), screen)))
+                return invalid(model, QStringLiteral("dialog %1 moved to %2, %3, off the screen")
+                                          .arg(step.a)
+                                          .arg(step.x)
+                                          .arg(step.y));
+            model.Move(dlg->id, moved.topLeft());
+            break;
+        }
         case Replay::Step::Erase:
             if (!model.Erase(static_cast<int>(step.a)))
                 return invalid(model, QStringLiteral("erase of dialog %1, which is not on the screen")

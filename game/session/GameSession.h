@@ -45,8 +45,12 @@ public:
     int GetLevel() const { return m_model.GetLevel(); }
     int GetDifficulty() const { return m_model.GetDifficulty(); }
 
-    // One timer step: the tick's length from the clock, then the model's tick.
+    // One timer step: the tick's length from the clock, the windows the player dragged since
+    // the last one (TakeMoves), then the model's tick.
     void Tick();
+    // Tells the model of every window that is not where the model put it: the player dragged
+    // it by its caption (or another program moved it), and it sinks on from there.
+    void TakeMoves();
     // A tick of `elapsed` ms (Tick, and the viewer of a replay).
     void TickBy(std::uint32_t elapsed);
 
