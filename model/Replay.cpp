@@ -130,7 +130,8 @@ public:
         std::uint32_t magnitude = 0;
         if (!wholeNumber(w, magnitude, limit) || (negative && magnitude == 0))
             return false;
-        value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+        value =
+            negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
         return true;
     }
     bool unsignedField(std::uint32_t& value, std::uint32_t max = UINT32_MAX) {
@@ -171,9 +172,7 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
         return false;
     };
     // "key" then its fields; false when the next line is not that key.
-    auto expect = [&](std::string_view key) {
-        return in.next() && in.word() == key;
-    };
+    auto expect = [&](std::string_view key) { return in.next() && in.word() == key; };
 
     std::uint32_t a = 0;
     std::uint32_t b = 0;
@@ -220,7 +219,15 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
         const std::string_view key = in.word();
         if (replay.steps.size() >= kMaxSteps)
             return fail(QStringLiteral("more than %1 steps").arg(kMaxSteps));
-        if (key == "t") {
+        if (key == "ticket" && replay.steps.empty() && replay.ticket.isEmpty()) {
+            std::string_view ticket;
+            if (!in.rest(ticket) || !isTicket(QString::fromLatin1(
+                                        ticket.data(), static_cast<qsizetype>(ticket.size()))))
+                return fail(
+                    QStringLiteral("expected \"ticket TICKET\" (letters, digits, - and _)"));
+            replay.ticket =
+                QString::fromLatin1(ticket.data(), static_cast<qsizetype>(ticket.size()));
+        } else if (key == "t") {
             if (!in.unsignedField(a) || !in.atLineEnd())
                 return fail(QStringLiteral("expected \"t MILLISECONDS\""));
             replay.steps.push_back({Replay::Step::Tick, a, 0});
@@ -251,8 +258,8 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
         } else {
             return fail(QStringLiteral("unknown line \"%1\"")
                             .arg(QString::fromUtf8(in.line().data(),
-                                                   static_cast<qsizetype>(
-                                                       std::min<std::size_t>(in.line().size(), 40)))));
+                                                   static_cast<qsizetype>(std::min<std::size_t>(
+                                                       in.line().size(), 40)))));
         }
     }
 
@@ -271,6 +278,16 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
 }
 
 } // namespace
+
+bool isTicket(const QString& ticket) {
+    if (ticket.isEmpty() || ticket.size() > kMaxTicketLength)
+        return false;
+    for (const QChar c : ticket)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+              c == u'-' || c == u'_'))
+            return false;
+    return true;
+}
 
 const char* endName(Replay::End end) {
     for (const auto& e : kEndNames)
@@ -299,6 +316,8 @@ QByteArray toText(const Replay& replay) {
     line({"screen", n(replay.screen.width()), n(replay.screen.height())});
     line({"random", n(replay.randomState)});
     line({"ramp", n(replay.ramp)});
+    if (!replay.ticket.isEmpty())
+        line({"ticket", replay.ticket.toLatin1()});
     for (const Replay::Step& step : replay.steps) {
         switch (step.type) {
         case Replay::Step::Tick:
@@ -320,7 +339,9 @@ QByteArray toText(const Replay& replay) {
     return text;
 }
 
-QByteArray toFile(const Replay& replay) { return gzip(toText(replay)); }
+QByteArray toFile(const Replay& replay) {
+    return gzip(toText(replay));
+}
 
 bool read(const QByteArray& file, Replay& replay, QString& error) {
     if (file.isEmpty()) {

@@ -24,11 +24,14 @@ struct Replay {
         std::int32_t y = 0;
     };
 
-    QString program;                 // the version of the game that played it
+    QString program; // the version of the game that played it
     int level = 1;
-    QSize screen;                    // the size the dialogs fall through
-    std::uint32_t randomState = 0;   // the generator's state at Start
-    std::int32_t ramp = 0;           // the ramp accumulator at Start
+    QSize screen;                  // the size the dialogs fall through
+    std::uint32_t randomState = 0; // the generator's state at Start
+    std::int32_t ramp = 0;         // the ramp accumulator at Start
+    // The ranking's game ticket the game started from (its seed is randomState), or empty: a
+    // ranking takes the game as played live only with it. Letters, digits, '-' and '_'.
+    QString ticket;
     std::vector<Step> steps;
     End end = End::None;
     // The result the game reported (not part of what is played again): level, score, erased, code.
@@ -50,6 +53,10 @@ inline constexpr std::size_t kMaxSteps = 2'000'000;
 inline constexpr std::uint32_t kMaxPosition = 1'000'000;
 // The first line of every replay, before its version number.
 inline constexpr char kMagic[] = "sinkwin-replay";
+// The longest ticket a replay names.
+inline constexpr int kMaxTicketLength = 64;
+// Whether `ticket` can be a ticket: 1 to kMaxTicketLength letters, digits, '-' and '_'.
+bool isTicket(const QString& ticket);
 // The name a replay file ends with.
 inline constexpr char kSuffix[] = ".swr";
 

@@ -187,6 +187,15 @@ private slots:
         QTest::newRow("a control character in the program name")
             << textReplacing(stopped, "\nprogram 1.0.0.111\n", "\nprogram 1.0.0.111\r\n")
             << V::Unreadable << "line 2: the program's name is not UTF-8 text";
+        QTest::newRow("a ticket with a space")
+            << textReplacing(stopped, "\nramp ", "\nticket ab cd\nramp ") << V::Unreadable
+            << "expected \"ramp MILLISECONDS\"";
+        QTest::newRow("a ticket of other characters")
+            << textReplacing(stopped, "\nt 50\n", "\nticket a/b\nt 50\n") << V::Unreadable
+            << "expected \"ticket TICKET\"";
+        QTest::newRow("a ticket after the first tick")
+            << textReplacing(stopped, "\nt 50\n", "\nt 50\nticket abc\n") << V::Unreadable
+            << "unknown line \"ticket abc\"";
         QTest::newRow("an unknown line") << textReplacing(stopped, "\nt 50\n", "\nt 50\nw 1 2\n")
                                          << V::Unreadable << "unknown line \"w 1 2\"";
         QTest::newRow("a move without its y") << textReplacing(stopped, "\nt 50\n", "\nt 50\nm 1 2\n")
