@@ -49,8 +49,16 @@ namespace LockedAppend {
 bool makeFolders(const QByteArray& folder) {
     for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? folder : folder.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
+        // A folder that is there already is fine, also where its parent is not writable (mkdir
+        // then says EACCES rather than EEXIST).
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            struct stat there {};
+            if (::stat(part.constData(), &there) != 0 || !S_ISDIR(there.st_mode)) {
+                errno = error;
+                return false;
+            }
+        }
         if (slash < 0)
             break;
     }
