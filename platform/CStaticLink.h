@@ -39,6 +39,8 @@ public:
 
     QLabel* control() const { return qobject_cast<QLabel*>(m_label.data()); }
     const QString& url() const { return m_strUrl; }
+    // Points the link elsewhere (empty: at its own text).
+    void setUrl(const QString& url) { m_strUrl = url; }
     QColor textColor() const { return m_crText; }
     bool isTextLink() const { return m_bTextLink; }
 

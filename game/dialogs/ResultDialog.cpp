@@ -2,9 +2,9 @@
 
 #include "common/LevelNames.h"
 #include "common/ScoreCode.h"
-#include "game/dialogs/RankingLink.h"
+#include "game/core/SinkwinConf.h"
+#include "game/dialogs/SendResultDialog.h"
 #include "game/res/ResultTemplate.h"
-#include "platform/CStaticLink.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -34,19 +34,34 @@ void ResultDialog::accept() {
         TemplateDialog::accept();
 }
 
-std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int erased) {
+SendResultDialog* ResultDialog::sendDialog() const { return m_send; }
+
+void ResultDialog::OnSendToRanking() {
+    if (!m_send) {
+        m_send = new SendResultDialog(m_game, m_ranking, this);
+        m_send->setAttribute(Qt::WA_DeleteOnClose);
+        m_send->open();
+    }
+    m_send->raise();
+    m_send->activateWindow();
+}
+
+std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int erased,
+                                                    const HandIn& game) {
     auto report = std::make_unique<ResultDialog>();
     report->m_strLevel = LevelNames::name(level);
     report->m_nScore = score;
     report->m_strCode = QString::fromStdString(ScoreCode(level, score, erased));
     report->m_nErased = erased;
-    // Where a ranking is configured, a right click offers to hand the result in there (its
-    // submit page, filled in). Without one there is nowhere to send it, and no menu.
-    if (const QString ranking = RankingLink::rankingUrl(); !ranking.isEmpty()) {
-        const QUrl link = RankingLink::submitUrl(ranking, level, score, erased);
-        auto* send = new QAction(QString::fromUtf8("ランキングに送る"), report.get());
-        QObject::connect(send, &QAction::triggered,
-                         [link] { CStaticLink::OpenLink(link.toString()); });
+    report->m_game = game;
+    if (!report->m_game.isValid())
+        report->m_game = {level, score, erased, report->m_strCode, {}, {}};
+    // Where a ranking is configured, a right click offers to hand the game in there. Without
+    // one there is nowhere to send it, and no menu.
+    report->m_ranking = SinkwinConf::rankingUrl();
+    if (!report->m_ranking.isEmpty()) {
+        auto* send = new QAction(QStringLiteral("ランキングに送る"), report.get());
+        QObject::connect(send, &QAction::triggered, report.get(), &ResultDialog::OnSendToRanking);
         report->addAction(send);
         report->setContextMenuPolicy(Qt::ActionsContextMenu);
     }

@@ -1,6 +1,7 @@
 #include "game/dialogs/ResultDialog.h"
+#include "game/dialogs/SendResultDialog.h"
 #include "game/res/ResultTemplate.h"
-#include "platform/CStaticLink.h"
+#include "game/res/SendResultTemplate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,25 +176,24 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    // The context menu's "ランキングに送る" opens the submit page of the ranking named in
-    // sinkwin.conf, with the result filled in. Without a ranking named there the report has no
-    // such entry (and no context menu).
+    // The context menu's "ランキングに送る" opens the dialog that hands the game in to the
+    // ranking named in sinkwin.conf (once: a second choice brings it forward). Without a ranking
+    // named there the report has no such entry (and no context menu).
     void sendsTheResultToTheRanking_data() {
         QTest::addColumn<QByteArray>("conf"); // empty: no file
-        QTest::addColumn<QString>("opened");  // empty: no entry
-        const QString query = "submit?level=3&score=6000&erased=10&code=e85715c3";
+        QTest::addColumn<QString>("board");   // empty: no entry
         QTest::newRow("no file") << QByteArray() << QString();
         QTest::newRow("other keys only") << QByteArray("[General]\nsound=off\n") << QString();
         QTest::newRow("the key blank") << QByteArray("ranking_url =  \n") << QString();
         QTest::newRow("a local ranking") << QByteArray("ranking_url=http://127.0.0.1:8787\n")
-                                         << "http://127.0.0.1:8787/" + query;
+                                         << "http://127.0.0.1:8787/?level=3";
         QTest::newRow("a ranking in a folder, other keys around")
             << QByteArray("[General]\nsound=off\nranking_url = https://club.example/sinkwin/\n")
-            << "https://club.example/sinkwin/" + query;
+            << "https://club.example/sinkwin/?level=3";
     }
     void sendsTheResultToTheRanking() {
         QFETCH(QByteArray, conf);
-        QFETCH(QString, opened);
+        QFETCH(QString, board);
         QTemporaryDir config;
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -206,7 +206,7 @@ private slots:
         auto report = PrepareGameOverReport(3, 6000, 10);
         qputenv("XDG_CONFIG_HOME", previous);
 
-        if (opened.isEmpty()) {
+        if (board.isEmpty()) {
             QVERIFY(report->actions().isEmpty());
             QVERIFY(report->contextMenuPolicy() != Qt::ActionsContextMenu);
             return;
@@ -214,14 +214,22 @@ private slots:
         QCOMPARE(report->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(report->actions().size(), 1);
         QCOMPARE(report->actions().front()->text(), QStringLiteral("ランキングに送る"));
-        QStringList urls;
-        CStaticLink::setOpener([&](const QUrl& url) {
-            urls << url.toString();
-            return true;
-        });
+        report->show();
+        QVERIFY(!report->sendDialog());
         report->actions().front()->trigger();
-        CStaticLink::setOpener({});
-        QCOMPARE(urls, QStringList{opened});
+        SendResultDialog* send = report->sendDialog();
+        QVERIFY(send);
+        QVERIFY(send->isVisible());
+        QCOMPARE(send->parentWidget(), report.get());
+        QCOMPARE(send->windowModality(), Qt::WindowModal);
+        QCOMPARE(send->windowTitle(), QStringLiteral("ランキングに送る"));
+        QCOMPARE(send->controlText(SendResultIds::kSummary),
+                 QStringLiteral("ふつう　6000点　消したダイアログ 10個"));
+        QCOMPARE(send->boardUrl().toString(), board);
+        report->actions().front()->trigger();
+        QCOMPARE(report->findChildren<SendResultDialog*>().size(), 1);
+        send->close();
+        QTRY_VERIFY(!report->sendDialog()); // gone with its close
     }
 };
 

@@ -12,10 +12,12 @@
 #include "game/dialogs/JokeDialogFactory.h"
 #include "model/JokeCatalogue.h"
 #include "game/dialogs/ResultDialog.h"
+#include "game/dialogs/SendResultDialog.h"
 #include "game/dialogs/TrapJokeDialog.h"
 #include "game/res/AboutTemplate.h"
 #include "game/res/JokeTemplates.h"
 #include "game/res/ResultTemplate.h"
+#include "game/res/SendResultTemplate.h"
 #include "platform/IconResources.h"
 #include "tools/gallery/GalleryWriter.h"
 
@@ -35,6 +37,7 @@ using NamedTemplates = std::vector<std::pair<const char*, std::function<const tp
 const NamedTemplates kOtherGameTemplates = {
     {"about", &gameAboutTemplate},
     {"result", &resultTemplate},
+    {"send", &sendResultTemplate},
 };
 const NamedTemplates kCheckerTemplates = {
     {"checker", &checkerDialogTemplate},
@@ -89,6 +92,33 @@ void shootStates(GalleryWriter& gallery, const JokeKind& kind) {
     }
 }
 
+// The dialog that hands a game in, as each kind of answer leaves it (no network: the answers
+// are shown as they would come).
+void shootSendStates(GalleryWriter& gallery) {
+    const HandIn game{3, 123400, 56, QStringLiteral("6e0f0d1c"), {}, {}};
+    const QString ranking = QStringLiteral("https://ranking.example.net/");
+    using Kind = SendOutcome::Kind;
+    SendOutcome stored;
+    stored.kind = Kind::Stored;
+    stored.verdict = QStringLiteral("ok");
+    stored.standing = QStringLiteral("live");
+    stored.rank = 3;
+    SendOutcome refused;
+    refused.kind = Kind::Refused;
+    refused.verdict = QStringLiteral("mismatch");
+    SendOutcome later;
+    later.kind = Kind::NoConnection;
+    later.detail = QStringLiteral("Connection refused");
+    const std::pair<const char*, const SendOutcome*> states[] = {
+        {"ready", nullptr}, {"stored", &stored}, {"refused", &refused}, {"later", &later}};
+    for (const auto& [name, outcome] : states) {
+        SendResultDialog send(game, ranking);
+        if (outcome)
+            send.showOutcome(*outcome);
+        gallery.shoot(&send, QStringLiteral("window-send-%1").arg(QLatin1String(name)));
+    }
+}
+
 void shootGame(GalleryWriter& gallery) {
     IconResources::setProgram(QStringLiteral("game"));
     gallery.shootIcons({128, 131, 132, 133, 159, 172, 164, 165, 166, 168, 167},
@@ -105,6 +135,7 @@ void shootGame(GalleryWriter& gallery) {
     gallery.shoot(&about, QStringLiteral("window-about"));
     auto report = PrepareGameOverReport(3, 123400, 56);
     gallery.shoot(report.get(), QStringLiteral("window-result"));
+    shootSendStates(gallery);
 }
 
 void shootChecker(GalleryWriter& gallery) {
