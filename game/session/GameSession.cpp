@@ -14,12 +14,15 @@ GameSession::~GameSession() {
     destroyAll();
 }
 
-void GameSession::Start(QObject* owner, QEvent::Type message, int level) {
+void GameSession::Start(QObject* owner, QEvent::Type message, int level,
+                        const GameTicket& ticket) {
     m_pOwner = owner;
     m_bRunning = true;
     m_nMessage = message;
+    if (ticket.isValid())
+        m_model.carry().random.setState(ticket.seed);
     m_model.Start(level, QSize(ScreenSize::width(), ScreenSize::height()),
-                  QString::fromLatin1(GameStrings::kFileVersion));
+                  QString::fromLatin1(GameStrings::kFileVersion), ticket.id);
     m_dwLastTick = TickClock::now();
 }
 

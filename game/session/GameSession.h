@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/RankingApi.h"
 #include "model/GameModel.h"
 
 #include <QEvent>
@@ -33,8 +34,10 @@ public:
     void setFactory(Factory factory) { m_factory = std::move(factory); }
 
     // Starts a game at `level`: every dialog will post `message` (a SinkwinMessage) to `owner`.
-    // The model keeps its carry (the generator and the ramp accumulator) from the last game.
-    void Start(QObject* owner, QEvent::Type message, int level);
+    // The model keeps its carry (the generator and the ramp accumulator) from the last game;
+    // with a valid `ticket` the generator starts from the ticket's seed instead, and the replay
+    // names the ticket.
+    void Start(QObject* owner, QEvent::Type message, int level, const GameTicket& ticket = {});
     // Ends the game, `how` as the replay will say: every window is destroyed without
     // notification, and notifications still waiting in the owner's queue (all of them name
     // windows destroyed here) are dropped.

@@ -3,6 +3,7 @@
 #include "common/GameRules.h"
 #include "game/core/ResultsLog.h"
 #include "game/core/SinkwinMessage.h"
+#include "game/core/TicketFetcher.h"
 #include "game/dialogs/ResultDialog.h"
 #include "game/res/GameStrings.h"
 #include "game/session/GameSession.h"
@@ -26,19 +27,21 @@ constexpr int kIdleIcon = 1;
 
 // Keeps the game's replay and its result in the results log, so that both outlive the report.
 // A failure costs only what could not be written; the player is told on stderr and still sees
-// the report.
-void keepResult(const GameModel& model) {
+// the report. Returns the game as it can be handed in to a ranking.
+HandIn keepResult(const GameModel& model) {
     const ResultsLog log;
     const QDateTime ended = QDateTime::currentDateTime();
     const Replay& replay = model.replay();
-    QString name;
-    if (const QString problem = log.keepReplay(ReplayFormat::toFile(replay), ended, replay.code, name);
+    HandIn game{model.GetLevel(), model.score(), model.erased(), replay.code, {},
+                ReplayFormat::toFile(replay)};
+    if (const QString problem = log.keepReplay(game.replay, ended, replay.code, game.replayName);
         !problem.isEmpty())
         std::fprintf(stderr, "sinkwin: the replay could not be kept: %s\n", qPrintable(problem));
     if (const QString problem =
-            log.append(model.GetLevel(), model.score(), model.erased(), ended, name);
+            log.append(model.GetLevel(), model.score(), model.erased(), ended, game.replayName);
         !problem.isEmpty())
         std::fprintf(stderr, "sinkwin: the result could not be logged: %s\n", qPrintable(problem));
+    return game;
 }
 
 } // namespace
@@ -61,10 +64,17 @@ void CMainFrame::setReport(Report report) {
     m_report = std::move(report);
 }
 
+void CMainFrame::setTickets(TicketSource* tickets) {
+    m_tickets = tickets;
+    if (m_tickets)
+        m_tickets->setIdle(!m_session.IsRunning());
+}
+
 void CMainFrame::showReport(int level, int score, int erased) {
     // Modal for no window in particular: the icon's menu (and the frame's own menu) stay
     // usable while it is open, and bring it forward when it is hidden behind other windows.
-    const std::unique_ptr<ResultDialog> report = PrepareGameOverReport(level, score, erased);
+    const std::unique_ptr<ResultDialog> report =
+        PrepareGameOverReport(level, score, erased, m_lastGame);
     report->setWindowModality(Qt::WindowModal);
     m_reportWindow = report.get();
     report->exec();
@@ -145,7 +155,11 @@ void CMainFrame::OnLevel(int level) {
 void CMainFrame::OnStart() {
     if (m_session.IsRunning() || m_bInReport)
         return;
-    m_session.Start(this, SinkwinMessage::type(), m_nSelectedLevel);
+    // The ticket at hand, if any: the network is never waited for.
+    const GameTicket ticket = m_tickets ? m_tickets->take() : GameTicket{};
+    if (m_tickets)
+        m_tickets->setIdle(false);
+    m_session.Start(this, SinkwinMessage::type(), m_nSelectedLevel, ticket);
     UpdateTrayIcon();
     m_timer.start();
     emit stateChanged();
@@ -177,7 +191,9 @@ void CMainFrame::stopGame(Replay::End how) {
     m_session.End(how);
     UpdateTrayIcon();
     const GameModel& model = m_session.model();
-    keepResult(model);
+    m_lastGame = keepResult(model);
+    if (m_tickets)
+        m_tickets->setIdle(true);
 
     m_bInReport = true;
     emit stateChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/core/RankingApi.h"
 #include "game/shell/CommandActions.h"
 #include "model/Replay.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 
 class GameSession;
+class TicketSource;
 class QDialog;
 class QLabel;
 
@@ -32,6 +34,11 @@ public:
 
     // Replaces the game-over report (tests); an empty function restores the real one.
     void setReport(Report report);
+    // Where game tickets come from (none: every game starts without one). Each game takes the
+    // ticket at hand at Start; the source may use the network only while no game runs.
+    void setTickets(TicketSource* tickets);
+    // The last finished game as it can be handed in to a ranking.
+    const HandIn& lastGame() const { return m_lastGame; }
 
     void OnStart();
     void OnStop();
@@ -93,6 +100,8 @@ private:
     GameSession& m_session;
     QTimer m_timer;
     Report m_report;
+    TicketSource* m_tickets = nullptr;
+    HandIn m_lastGame;
     QPointer<QDialog> m_reportWindow;
     QLabel* m_iconView = nullptr;
 

@@ -1,5 +1,6 @@
 #include "game/shell/CSinkwinApp.h"
 
+#include "game/core/TicketFetcher.h"
 #include "game/res/AboutTemplate.h"
 #include "game/res/GameStrings.h"
 #include "game/shell/CMainFrame.h"
@@ -48,6 +49,7 @@ CSinkwinApp::~CSinkwinApp() {
     m_tray.reset();
     m_trayMenu.reset();
     m_frame.reset();
+    m_tickets.reset();
 }
 
 bool CSinkwinApp::InitInstance(Shell shell) {
@@ -76,6 +78,10 @@ bool CSinkwinApp::InitInstance(Shell shell) {
 
     SetTrayIcon(1);
     UpdateCommandUI();
+
+    // Idle from the start: the first ticket is fetched now, in the background.
+    m_tickets = std::make_unique<TicketFetcher>();
+    m_frame->setTickets(m_tickets.get());
 
     if (shell == Shell::Automatic)
         shell = QSystemTrayIcon::isSystemTrayAvailable() ? Shell::NotificationArea : Shell::Window;

@@ -15,6 +15,7 @@
 #include <span>
 
 class CMainFrame;
+class TicketFetcher;
 class TrayHostWatcher;
 class TrayMenuOnRelease;
 class QMenu;
@@ -60,6 +61,8 @@ public:
     QMenu* trayMenu() const { return m_trayMenu.get(); }
     CommandActions& commands() { return m_commands; }
     QDialog* aboutBox() const { return m_about; }
+    // Fetches the game tickets of the ranking in sinkwin.conf, if one is named there.
+    TicketFetcher* tickets() const { return m_tickets.get(); }
 
     // Refreshes the enabled and checked state of every menu command.
     void UpdateCommandUI();
@@ -81,6 +84,7 @@ private:
     GameSession m_session;
     CommandActions m_commands;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<TicketFetcher> m_tickets;
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::array<QIcon, 7> m_icons;

@@ -2,6 +2,7 @@
 #include "game/core/ResultsLog.h"
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
+#include "game/core/TicketFetcher.h"
 #include "game/dialogs/JokeDialogFactory.h"
 #include "game/dialogs/PlainJokeKinds.h"
 #include "game/dialogs/ResultDialog.h"
@@ -27,6 +28,16 @@
 #include <vector>
 
 namespace {
+
+// Tickets as a test hands them out; it notes when the frame says the game is idle or not.
+class FakeTickets : public TicketSource {
+public:
+    GameTicket take() override { return std::exchange(next, GameTicket{}); }
+    void setIdle(bool idle) override { idleSaid.push_back(idle); }
+
+    GameTicket next;
+    std::vector<bool> idleSaid;
+};
 
 // One real kind, so the frame deals with live dialogs of a real session.
 const JokeKind& allOk() {
@@ -361,6 +372,52 @@ private slots:
                 .match(line)
                 .hasMatch(),
             qPrintable(line));
+    }
+
+    // Start takes the ticket at hand: the game starts from its seed and its replay names it. The
+    // frame tells the source when the network is the game's own (no game running): at once,
+    // not during the game, again once it has ended and before its report shows. A ticket is
+    // for one game; the next starts without.
+    void startsFromTheTicketAtHand() {
+        m_random.release();
+        GameSession session(makeJokeDialog);
+        CMainFrame frame(session);
+        installReport(frame);
+        FakeTickets tickets;
+        frame.setTickets(&tickets);
+        QCOMPARE(tickets.idleSaid, std::vector<bool>{true});
+        tickets.next = {QStringLiteral("t-42"), 20260101u, QStringLiteral("now"), {}};
+
+        frame.OnStart();
+        QCOMPARE(tickets.idleSaid, (std::vector<bool>{true, false}));
+        QCOMPARE(session.model().replay().ticket, QStringLiteral("t-42"));
+        QCOMPARE(session.model().replay().randomState, 20260101u);
+        GameRandom fromSeed;
+        fromSeed.setState(20260101u);
+        QCOMPARE(session.model().carry().random.draw(), fromSeed.draw());
+        session.Spawn(allOk())->OnErase();
+        QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
+        std::vector<bool> idleDuringReport;
+        m_duringReport = [&] { idleDuringReport = tickets.idleSaid; };
+        frame.OnStop();
+        QCOMPARE(idleDuringReport, (std::vector<bool>{true, false, true}));
+
+        // The game as it can be handed in: its result and the replay kept, byte for byte.
+        const HandIn& game = frame.lastGame();
+        QCOMPARE(game.level, 1);
+        QCOMPARE(game.score, m_reports[0].score);
+        QCOMPARE(game.erased, 1);
+        QCOMPARE(loggedLines()[1].section(u',', 5), game.replayName);
+        QCOMPARE(loggedLines()[1].section(u',', 3, 3), game.code);
+        QFile kept(ResultsLog().replayFolder() + u'/' + game.replayName);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), game.replay);
+        QVERIFY(ReplayFormat::toText(session.model().replay()).contains("\nticket t-42\n"));
+
+        frame.OnStart();
+        QVERIFY(session.model().replay().ticket.isEmpty());
+        frame.OnStop();
+        m_random.install();
     }
 
     // A game played by the timer, with the generator's real numbers, leaves a replay next to
