@@ -4,6 +4,7 @@
 #include "game/shell/CSinkwinApp.h"
 #include "game/shell/GameCommandLine.h"
 #include "game/shell/ResultsListing.h"
+#include "game/shell/SendCommand.h"
 #include "platform/DisplayPlatform.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ int print(std::FILE* stream, const QString& text, int code) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Handing a game in from the command line needs no window system either.
+    if (SendCommand::isWanted(argc, argv))
+        return SendCommand::run(argc, argv, stdout, stderr);
     switch (CommandLine::parse(argc, argv).action) {
     case CommandLine::Action::Help:
         return print(stdout, CommandLine::helpText(), 0);

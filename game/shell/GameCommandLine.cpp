@@ -41,6 +41,12 @@ QString CommandLine::helpText() {
         "      --results   list your finished games, best first by level, from the results\n"
         "                  log ($XDG_DATA_HOME/sinkwin/results.csv, else\n"
         "                  ~/.local/share/sinkwin/results.csv), and exit\n"
+        "      --send REPLAY [--name NAME]\n"
+        "                  hand a finished game in to the ranking named in\n"
+        "                  ~/.config/sinkwin/sinkwin.conf (ranking_url) under NAME (else the\n"
+        "                  name remembered there), and exit; REPLAY is a replay file or its\n"
+        "                  name in the results log. Exit 0 stored (now or before), 1 refused,\n"
+        "                  2 not sent (an argument, no ranking, no replay), 3 try later\n"
         "Qt's standard options (-platform, -display, ...) are accepted as well.\n");
 }
 

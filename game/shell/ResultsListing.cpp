@@ -8,6 +8,7 @@
 #include "common/ResultRanking.h"
 #include "common/ResultsLogFormat.h"
 #include "common/ScorePlausibility.h"
+#include "game/core/SentLog.h"
 
 #include <QFile>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,7 +38,11 @@ struct Result {
     int erased;
     std::string code;
     std::string ended;
+    std::string sent; // how it was handed in to a ranking, if it was
 };
+
+// How each replay was handed in, by the replay's name (the sent record beside the log).
+using SentByReplay = std::unordered_map<std::string, std::string>;
 
 // The time as the log gives it, made harmless for a terminal: control characters become '?',
 // and a long text is cut (never inside a UTF-8 sequence).
@@ -55,6 +61,8 @@ std::string shownTime(std::string_view text) {
 // the lines of those that do not.
 class Collector {
 public:
+    explicit Collector(SentByReplay sent) : m_sent(std::move(sent)) {}
+
     // False when the record is not the header of a results log: each of level, score, erased
     // and code once (any case, any order); ended and other columns are optional.
     bool header(const CsvReader::Record& record) {
@@ -73,11 +81,12 @@ public:
             }
         }
         m_hasEnded = seen[Ended];
+        m_hasReplay = seen[Replay];
         return seen[Level] && seen[Score] && seen[Erased] && seen[Code];
     }
 
     void add(const CsvReader::Record& record) {
-        Result result{0, 0, 0, {}, {}};
+        Result result{0, 0, 0, {}, {}, {}};
         std::string reason;
         const auto field = [&](Column c) { return record.field(m_fieldOf[c]); };
         const bool verified =
@@ -99,6 +108,10 @@ public:
         result.code = std::string(field(Code));
         if (m_hasEnded)
             result.ended = shownTime(field(Ended));
+        if (m_hasReplay)
+            if (const auto sent = m_sent.find(std::string(CsvFields::trimmed(field(Replay))));
+                sent != m_sent.end())
+                result.sent = sent->second;
         m_results.push_back(std::move(result));
     }
 
@@ -116,14 +129,18 @@ public:
         for (auto& results : byLevel)
             ResultRanking::sortBestFirst(results, standing);
 
-        // One set of column widths for every table, so they line up.
-        std::array<std::size_t, 4> width = {4, 5, 6, 8}; // rank, score, erased, code
+        // One set of column widths for every table, so they line up. The column `sent` is
+        // there once a listed result was handed in to a ranking.
+        std::array<std::size_t, 5> width = {4, 5, 6, 8, 5}; // rank, score, erased, code, ended
+        bool anySent = false;
         for (const auto& results : byLevel) {
             width[0] = std::max(width[0], std::to_string(results.size()).size());
             for (const Result& r : results) {
                 width[1] = std::max(width[1], std::to_string(r.score).size());
                 width[2] = std::max(width[2], std::to_string(r.erased).size());
                 width[3] = std::max(width[3], r.code.size());
+                width[4] = std::max(width[4], r.ended.size());
+                anySent = anySent || !r.sent.empty();
             }
         }
         const auto pad = [](std::string& out, std::string_view text, std::size_t w, bool right) {
@@ -146,7 +163,14 @@ public:
             pad(out, "erased", width[2], true);
             out += "  ";
             pad(out, "code", width[3], false);
-            out += "  ended\n";
+            out += "  ";
+            if (anySent) {
+                pad(out, "ended", width[4], false);
+                out += "  sent";
+            } else {
+                out += "ended";
+            }
+            out += '\n';
             const std::vector<std::size_t> rankOf = ResultRanking::ranks(results, standing);
             for (std::size_t i = 0; i < results.size(); ++i) {
                 const Result& r = results[i];
@@ -158,7 +182,13 @@ public:
                 out += "  ";
                 pad(out, r.code, width[3], false);
                 out += "  ";
-                out += r.ended;
+                if (anySent) {
+                    pad(out, r.ended, width[4], false);
+                    out += "  ";
+                    out += r.sent;
+                } else {
+                    out += r.ended;
+                }
                 while (!out.empty() && out.back() == ' ')
                     out.pop_back();
                 out += '\n';
@@ -176,9 +206,11 @@ public:
     }
 
 private:
+    SentByReplay m_sent;
     std::array<std::size_t, kColumnCount> m_fieldOf{};
     std::size_t m_fieldCount = 0;
     bool m_hasEnded = false;
+    bool m_hasReplay = false;
     std::vector<Result> m_results;
     std::vector<std::size_t> m_leftOut; // the first lines left out
     std::size_t m_leftOutCount = 0;
@@ -219,7 +251,16 @@ int print(const QString& path, std::FILE* out, std::FILE* err) {
         return problem(err, "cannot read the results log " + where + ": " + std::strerror(error));
     };
     std::string listing = "Results kept in " + where + "\n";
-    Collector collector;
+    // What was handed in where: a record that cannot be read costs only the column.
+    std::vector<SentRecord> records;
+    const SentLog sentLog(SentLog::besideLog(path));
+    if (const QString trouble = sentLog.read(records); !trouble.isEmpty())
+        std::fprintf(err, "sinkwin: %s\n", qPrintable(trouble));
+    SentByReplay sent;
+    const QHash<QString, SentRecord> best = SentLog::bestByReplay(records);
+    for (auto it = best.cbegin(); it != best.cend(); ++it)
+        sent.emplace(it.key().toStdString(), it->summary().toStdString());
+    Collector collector(std::move(sent));
     const OpenFile log(path);
     if (log.fd() < 0 && log.error() != ENOENT)
         return unreadable(log.error());

@@ -147,6 +147,63 @@ private slots:
         }
     }
 
+    // A result handed in to a ranking says how in a last column, `sent`, found by the replay's
+    // name in the record beside the log; the others leave it empty. A record that cannot be
+    // read costs only the column, with one line on stderr.
+    void saysHowEachResultWasSent() {
+        const QString folder = m_dir.filePath(QStringLiteral("sinkwin"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile file(folder + u'/' + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write("results.csv", "level,score,erased,code,ended,replay\n"
+                             "3,6000,10,e85715c3,2026-12-12T20:15:03+01:00,a.swr\n"
+                             "3,7200,12,92f9abc1,2026-12-12T21:00:00+01:00,b.swr\n"
+                             "1,0,0,612008b8,2026-12-12T20:16:00+01:00,c.swr\n"
+                             "3,6000,10,e85715c3,2026-12-13T09:00:00+01:00,\n"
+                             "1,600,1,21c000a2,2026-12-13T09:30:00+01:00,d.swr\n");
+        write("sent.csv", "replay,ranking,verdict,standing,id,rank,sent\n"
+                          "a.swr,http://r,ok,live,17,3,2026-12-12T20:20:00+01:00\n"
+                          "a.swr,http://r,duplicate,live,17,3,2026-12-12T20:21:00+01:00\n"
+                          "b.swr,http://r,mismatch,,,,2026-12-12T21:01:00+01:00\n"
+                          "c.swr,http://r,ok,verified,18,40,2026-12-12T21:02:00+01:00\n"
+                          "x.swr,http://r,ok,live,19,1,2026-12-12T21:03:00+01:00\n");
+        const QString path = folder + QStringLiteral("/results.csv");
+        {
+            Captured output, problems;
+            QCOMPARE(ResultsListing::print(path, output.stream(), problems.stream()), 0);
+            QCOMPARE(output.text(),
+                     QString::fromUtf8(
+                         "Results kept in LOG\n"
+                         "\n"
+                         "めちゃかんたん (level 1)\n"
+                         "rank  score  erased  code      ended                      sent\n"
+                         "   1    600       1  21c000a2  2026-12-13T09:30:00+01:00\n"
+                         "   2      0       0  612008b8  2026-12-12T20:16:00+01:00  verified #40\n"
+                         "\n"
+                         "ふつう (level 3)\n"
+                         "rank  score  erased  code      ended                      sent\n"
+                         "   1   7200      12  92f9abc1  2026-12-12T21:00:00+01:00  refused: mismatch\n"
+                         "   2   6000      10  e85715c3  2026-12-12T20:15:03+01:00  live #3\n"
+                         "   2   6000      10  e85715c3  2026-12-13T09:00:00+01:00\n")
+                         .replace(QStringLiteral("LOG"), path));
+            QCOMPARE(problems.text(), QString());
+        }
+        QFile::remove(folder + QStringLiteral("/sent.csv"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sent.csv")));
+        Captured output, problems;
+        QCOMPARE(ResultsListing::print(path, output.stream(), problems.stream()), 0);
+        QVERIFY(output.text().contains(QStringLiteral("code      ended\n")));
+        QVERIFY(!output.text().contains(QStringLiteral("sent")));
+        const QString problem = problems.text();
+        QVERIFY2(problem.startsWith(QStringLiteral("sinkwin: cannot read ")) &&
+                     problem.contains(QStringLiteral("sent.csv")) && problem.count(u'\n') == 1,
+                 qPrintable(problem));
+    }
+
     // A log that is there but cannot be read, and a listing that cannot be written, are
     // failures: exit status 2 and one line on stderr.
     void unreadableLogOrUnwritableListing() {

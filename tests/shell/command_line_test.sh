@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game's command line and its start-up checks, none of which needs a desktop:
-# --help, --version and --results, an unknown argument, a Wayland session without XWayland,
+# --help, --version, --results and --send, an unknown argument, a Wayland session without XWayland,
 # and an X display that does not answer. Each failure is one line on stderr and a non-zero status.
 # Usage: command_line_test.sh PATH_TO_SINKWIN
 set -uo pipefail
@@ -32,7 +32,7 @@ run 0 -- --version
 run 0 -- -v
 [[ $out == "sinkwin 1.0.0.111" ]] || fail "-v prints '$out'"
 run 0 -- --help
-[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* ]] ||
+[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* && $out == *--send* ]] ||
     fail "--help prints '$out'"
 [[ -z $err ]] || fail "--help writes to stderr: $err"
 
@@ -47,6 +47,63 @@ run 2 XDG_DATA_HOME="$data" -- --results
 one_line "$err" && [[ $err == *"$data/sinkwin/results.csv"* && $err == *"Is a directory"* ]] ||
     fail "--results with an unreadable log: '$err'"
 
+# --send hands a replay in to the ranking of sinkwin.conf, without a window system; what keeps it
+# from sending is one line and status 2, a ranking out of reach status 3.
+replay=$(cd "$(dirname "$0")/../fuzz/replay_corpus" && pwd)/lost.swr
+config=$(mktemp -d)
+trap 'rm -rf "$data" "$config"' EXIT
+send() { run "$1" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$config" -- "${@:2}"; }
+send 2 --send
+one_line "$err" && [[ $err == *"--send needs a replay"* ]] || fail "--send alone: '$err'"
+send 2 --send "$replay"
+one_line "$err" && [[ $err == *"ranking_url in $config/sinkwin/sinkwin.conf"* ]] ||
+    fail "--send without a ranking: '$err'"
+mkdir -p "$config/sinkwin"
+printf 'ranking_url=%s\n' "http://127.0.0.1:9" >"$config/sinkwin/sinkwin.conf"
+send 2 --send "$replay"
+one_line "$err" && [[ $err == *"--name NAME"* ]] || fail "--send without a name: '$err'"
+send 2 --send no-such.swr --name me
+one_line "$err" && [[ $err == *"no replay 'no-such.swr'"* && $err == *"$data/sinkwin/replays"* ]] ||
+    fail "--send of no replay: '$err'"
+send 2 --send "$0" --name me
+one_line "$err" && [[ $err == *"is no replay"* ]] || fail "--send of a script: '$err'"
+send 2 --send "$replay" --name me --volume 11
+one_line "$err" && [[ $err == *"unknown argument '--volume'"* ]] || fail "--send --volume: '$err'"
+send 3 --send "$replay" --name me
+one_line "$err" && [[ $err == *"lost.swr (level 5, score 599100, erased 173) to http://127.0.0.1:9"* &&
+    $err == *"try again later"* ]] || fail "--send to nobody: '$err'"
+[[ ! -e $data/sinkwin/sent.csv ]] || fail "--send to nobody keeps a record"
+
+# A ranking that answers (one request, then it is gone), found by its name in the replays folder.
+mkdir -p "$data/sinkwin/replays"
+cp "$replay" "$data/sinkwin/replays/20261213-071503-859d0678.swr"
+exec {ranking}< <(python3 -c '
+import http.server, sys
+class Answer(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers["Content-Length"]))
+        sys.stderr.write(self.path + " " + body.decode() + "\n")
+        answer = b"{\"verdict\":\"ok\",\"id\":5,\"rank\":2,\"standing\":\"verified\"}"
+        self.send_response(201)
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+    def log_message(self, *args): pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Answer)
+print(server.server_port, flush=True)
+server.handle_request()
+' 2>"$data/request")
+read -r port <&"$ranking" || fail "the fake ranking gives no port"
+printf 'ranking_url=http://127.0.0.1:%s/club\nname="Ｔａｒｏ"\n' "$port" >"$config/sinkwin/sinkwin.conf"
+send 0 --send 20261213-071503-859d0678
+[[ $out == "20261213-071503-859d0678.swr (level 5, score 599100, erased 173) to http://127.0.0.1:$port/club: verified #2 (entry 5)" && -z $err ]] ||
+    fail "--send to a ranking that takes it: '$out' '$err'"
+exec {ranking}<&-
+grep -q '^/club/api/results {"code":"859d0678",.*"name":"Ｔａｒｏ"' "$data/request" ||
+    fail "the ranking got: $(cat "$data/request")"
+grep -q '^20261213-071503-859d0678.swr,http://127.0.0.1:'"$port"'/club,ok,verified,5,2,' "$data/sinkwin/sent.csv" ||
+    fail "sent.csv: $(cat "$data/sinkwin/sent.csv")"
+
 # A Wayland session without XWayland: the game needs X.
 run 1 XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 --
 one_line "$err" && [[ $err == *"X server"* && $err == *XWayland* ]] || fail "Wayland without X: '$err'"
@@ -57,7 +114,7 @@ run 1 DISPLAY=:987 --
 one_line "$err" && [[ $err == *"DISPLAY=:987"* ]] || fail "dead display: '$err'"
 # The user's explicit choice of another platform is respected.
 runtime=$(mktemp -d)
-trap 'rm -rf "$data" "$runtime"' EXIT
+trap 'rm -rf "$data" "$config" "$runtime"' EXIT
 run 2 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" -- --no-such-option
 one_line "$err" && [[ $err == *"unknown argument '--no-such-option'"* ]] || fail "unknown argument: '$err'"
 echo "command line and start-up checks behave"
