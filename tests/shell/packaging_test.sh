@@ -107,7 +107,7 @@ done
 
 # What each package needs: the shared libraries (dpkg-shlibdeps) and what Qt loads by name.
 declare -A needs=(
-    [$deb]="libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic xdg-utils"
+    [$deb]="libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic xdg-utils"
     [$ranking_deb]="libqt6core6 libmicrohttpd12 libsqlite3-0 libpq5"
 )
 declare -A section=([$deb]=games [$ranking_deb]=net)
