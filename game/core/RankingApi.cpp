@@ -54,9 +54,11 @@ QUrl boardUrl(const QString& ranking, int level) {
     return url;
 }
 
-QString idempotencyKey(const QByteArray& replay) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(replay, QCryptographicHash::Sha256).toHex());
+QString idempotencyKey(const QByteArray& replay, const QString& name) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(name.toUtf8() + '\n');
+    hash.addData(replay);
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QByteArray submission(const HandIn& game, const QString& name) {
@@ -67,7 +69,7 @@ QByteArray submission(const HandIn& game, const QString& name) {
         {QStringLiteral("erased"), game.erased},
         {QStringLiteral("code"), game.code},
         {QStringLiteral("replay"), QString::fromLatin1(game.replay.toBase64())},
-        {QStringLiteral("key"), idempotencyKey(game.replay)},
+        {QStringLiteral("key"), idempotencyKey(game.replay, name)},
     };
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }

@@ -78,9 +78,11 @@ QNetworkRequest request(const QUrl& url, int timeout);
 QUrl boardUrl(const QString& ranking, int level);
 
 // The body of POST /api/results: the result, the replay in base64, the player's name and the
-// idempotency key (the same game gives the same key, so a repeat is known as one).
+// idempotency key (the same game under the same name gives the same key, so a repeat after an
+// answer lost on its way is known as one).
 QByteArray submission(const HandIn& game, const QString& name);
-QString idempotencyKey(const QByteArray& replay);
+// 64 hexadecimal digits: SHA-256 of the name, a line feed and the replay's bytes.
+QString idempotencyKey(const QByteArray& replay, const QString& name);
 
 // The ticket in a POST /api/games answer's body, or nothing when it holds none that is sound.
 std::optional<GameTicket> readTicket(const QByteArray& body, const QString& ranking);

@@ -22,13 +22,14 @@ namespace {
 // The longest name a ranking takes.
 constexpr int kMaxNameLength = 20;
 
+// The standings as the ranking's board marks them.
 QString standingName(const QString& standing) {
     if (standing == QLatin1String("live"))
-        return QStringLiteral("ライブ");
+        return QStringLiteral("◎ライブ");
     if (standing == QLatin1String("verified"))
-        return QStringLiteral("リプレイ確認済み");
+        return QStringLiteral("○検証");
     if (standing == QLatin1String("unverified"))
-        return QStringLiteral("パスワードのみ");
+        return QStringLiteral("△申告");
     return standing;
 }
 
@@ -61,6 +62,8 @@ QString refusalText(const QString& verdict) {
         return QStringLiteral("パスワードが違います。");
     if (kind == QLatin1String("implausible"))
         return QStringLiteral("この結果になるゲームはありえません") + detail + u'。';
+    if (kind == QLatin1String("copied"))
+        return QStringLiteral("このゲームは別の名前でもう載っています。");
     return verdict + u'。';
 }
 

@@ -184,7 +184,7 @@ private slots:
     }
 
     // What goes to the ranking: the result, the name, the replay's bytes in base64 and a key
-    // that is the same for the same replay, as JSON to <ranking>/api/results.
+    // that is the same for the same game under the same name, as JSON to <ranking>/api/results.
     void handsInTheResultWithItsReplay() {
         FakeRanking ranking;
         ranking.queue(FakeRanking::json(201, R"({"verdict":"ok"})"));
@@ -207,10 +207,12 @@ private slots:
                                         QByteArray::AbortOnBase64DecodingErrors),
                  aGame().replay);
         const QString key = body.value("key").toString();
-        QCOMPARE(key, QString::fromLatin1(
-                          QCryptographicHash::hash(aGame().replay, QCryptographicHash::Sha256)
-                              .toHex()));
+        QCOMPARE(key, QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("山田\n").toUtf8() +
+                                                                        aGame().replay,
+                                                                    QCryptographicHash::Sha256)
+                                              .toHex()));
         QCOMPARE(QJsonDocument::fromJson(ranking.requests()[1].body).object().value("key"), key);
+        QVERIFY(RankingApi::idempotencyKey(aGame().replay, QStringLiteral("山本")) != key);
     }
 
     // Every answer the ranking can give, as the game reads it.
