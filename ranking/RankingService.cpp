@@ -294,10 +294,10 @@ HttpResponse RankingService::submitForm(const HttpRequest& request) {
     int status = 422;
     if (answer.outcome.verdict == Verdict::Ok) {
         const RankingStore::Added added = m_store.add(answer.outcome.result, now());
-        answer.duplicate = added.duplicate;
+        answer.duplicate = added.duplicate();
         answer.entry = added.entry;
         answer.position = m_store.positionOf(added.entry);
-        status = added.duplicate ? 200 : 201;
+        status = added.duplicate() ? 200 : 201;
     }
     return html(status, HtmlPages::answer(answer, values));
 }
@@ -324,7 +324,7 @@ HttpResponse RankingService::submitJson(const HttpRequest& request) {
                           {"reason", qs(outcome.reason)},
                           {"rank", QJsonValue::Null}});
     const RankingStore::Added added = m_store.add(outcome.result, now());
-    return json(added.duplicate ? 200 : 201, {{"verdict", added.duplicate ? "duplicate" : "ok"},
+    return json(added.duplicate() ? 200 : 201, {{"verdict", added.duplicate() ? "duplicate" : "ok"},
                                               {"reason", ""},
                                               {"rank", added.entry.rank},
                                               {"id", qint64(added.entry.id)}});

@@ -23,7 +23,7 @@ def export_rows(server):
     status, _, body = server.request("GET", "/api/export", headers=AUTH)
     assert status == 200, status
     lines = body.splitlines()
-    assert lines[0] == "level,score,erased,code,name,handed_in", lines[0]
+    assert lines[0] == "level,score,erased,code,name,handed_in,standing", lines[0]
     return lines[1:]
 
 
