@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QPointer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -16,8 +15,8 @@ class SinkingDialog;
 // A game on the desktop: the GameModel's view and input. The owner's 50 ms timer calls Tick
 // while a game runs: it measures the tick, lets the model play it, and moves every joke dialog's
 // window where the model says; the windows of dialogs that sank off the bottom post their
-// notification. The player's erase reaches the model through the dialog (OnErase). The session
-// owns the windows, one for each dialog in the model's slots, and alone deletes them.
+// notification. The player's erase reaches the model through the dialog (OnErase), a drag by
+// the caption at the next tick (TakeMoves). The session owns the windows, one for each dialog in the model's slots, and alone deletes them.
 class GameSession : public GameView {
 public:
     static constexpr int kSlotCount = GameModel::kSlotCount;
