@@ -180,10 +180,10 @@ QString SendResultDialog::describe(const SendOutcome& outcome, int level, int ti
     switch (outcome.kind) {
     case Kind::Stored:
         return QStringLiteral("ランキングに載りました！") +
-               (place.isEmpty() ? QString() : QStringLiteral(" ") + place);
+               (place.isEmpty() ? QString() : QStringLiteral("\n") + place);
     case Kind::Duplicate:
         return QStringLiteral("この結果は前に送ってあります。") +
-               (place.isEmpty() ? QString() : QStringLiteral(" ") + place);
+               (place.isEmpty() ? QString() : QStringLiteral("\n") + place);
     case Kind::Refused:
         return QStringLiteral("受け付けられませんでした: ") + refusalText(outcome.verdict);
     case Kind::RateLimited:

@@ -102,8 +102,9 @@ xdotool key Return
 said=
 wait_for 30 eval 'said=$(copy_field "$send" 30 41 145 40); [[ -n $said && $said != "送っています…" ]]' ||
     fail "the send window shows no answer: '$said'"
-note "status: $said"
-[[ $said =~ ^ランキングに載りました！\ めちゃかんたんで\ ([0-9]+)位\ \(◎ライブ\)$ ]] ||
+note "status: ${said//$'\n'/ | }"
+xdotool key Right # (the copy selected it all)
+[[ $said =~ ^ランキングに載りました！$'\n'めちゃかんたんで\ ([0-9]+)位\ \(◎ライブ\)$ ]] ||
     fail "the send window does not say the result is on the board, live: '$said'"
 rank=${BASH_REMATCH[1]}
 read -r _ sx sy sw sh _ <<<"$send"

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(nameField(second)->text(), QStringLiteral("Ｔａｒｏ"));
         QTest::mouseClick(sendButton(second), Qt::LeftButton);
         QTRY_COMPARE(second.state(), State::Done);
-        QCOMPARE(second.status(), QStringLiteral("ランキングに載りました！ ふつうで 3位 (◎ライブ)"));
+        QCOMPARE(second.status(), QStringLiteral("ランキングに載りました！\nふつうで 3位 (◎ライブ)"));
         QCOMPARE(second.boardUrl().toString(), ranking.url() + QStringLiteral("/?level=3&page=1"));
         auto* link = second.findChild<CStaticLink*>();
         QVERIFY(link);
@@ -150,13 +150,13 @@ private slots:
         const QString later = QStringLiteral("結果は記録に残っているので、あとでもう一度送れます。");
         QTest::newRow("stored, verified")
             << QByteArray(R"(201 {"verdict":"ok","rank":12,"standing":"verified"})") << State::Done
-            << "ランキングに載りました！ ふつうで 12位 (○検証)";
+            << "ランキングに載りました！\nふつうで 12位 (○検証)";
         QTest::newRow("stored, code only")
             << QByteArray(R"(201 {"verdict":"ok","rank":2,"standing":"unverified"})")
-            << State::Done << "ランキングに載りました！ ふつうで 2位 (△申告)";
+            << State::Done << "ランキングに載りました！\nふつうで 2位 (△申告)";
         QTest::newRow("handed in before")
             << QByteArray(R"(200 {"verdict":"duplicate","rank":3,"standing":"live"})")
-            << State::Done << "この結果は前に送ってあります。 ふつうで 3位 (◎ライブ)";
+            << State::Done << "この結果は前に送ってあります。\nふつうで 3位 (◎ライブ)";
         QTest::newRow("mismatch") << QByteArray(R"(422 {"verdict":"mismatch"})") << State::Done
                                   << "受け付けられませんでした: リプレイのゲームが、この結果になりません。";
         QTest::newRow("invalid")
@@ -294,14 +294,14 @@ private slots:
         for (const QString& folder : {config, data})
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QStringList lines = dialog.status().split(u'\n');
-        QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("ランキングに載りました！ ふつうで 4位 (◎ライブ)"));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("(名前を覚えておけませんでした: ")) &&
-                     lines[1].contains(config),
-                 qPrintable(lines[1]));
-        QVERIFY2(lines[2].startsWith(QStringLiteral("(送った記録を書けませんでした: ")) &&
-                     lines[2].contains(data),
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0] + u'\n' + lines[1], QStringLiteral("ランキングに載りました！\nふつうで 4位 (◎ライブ)"));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("(名前を覚えておけませんでした: ")) &&
+                     lines[2].contains(config),
                  qPrintable(lines[2]));
+        QVERIFY2(lines[3].startsWith(QStringLiteral("(送った記録を書けませんでした: ")) &&
+                     lines[3].contains(data),
+                 qPrintable(lines[3]));
         shoot(dialog, "not-kept");
     }
 };
