@@ -192,7 +192,8 @@ void CMainFrame::stopGame(Replay::End how) {
     UpdateTrayIcon();
     const GameModel& model = m_session.model();
     m_lastGame = keepResult(model);
-    if (m_tickets)
+    // The next game's ticket is fetched while the report is read; after Exit there is none.
+    if (m_tickets && how != Replay::End::Exit)
         m_tickets->setIdle(true);
 
     m_bInReport = true;

@@ -376,8 +376,8 @@ private slots:
 
     // Start takes the ticket at hand: the game starts from its seed and its replay names it. The
     // frame tells the source when the network is the game's own (no game running): at once,
-    // not during the game, again once it has ended and before its report shows. A ticket is
-    // for one game; the next starts without.
+    // not during the game, again once it has ended and before its report shows (not after
+    // Exit). A ticket is for one game; the next starts without.
     void startsFromTheTicketAtHand() {
         m_random.release();
         GameSession session(makeJokeDialog);
@@ -416,7 +416,9 @@ private slots:
 
         frame.OnStart();
         QVERIFY(session.model().replay().ticket.isEmpty());
-        frame.OnStop();
+        tickets.idleSaid.clear();
+        frame.OnExit(); // no ticket for a game that will not come
+        QCOMPARE(tickets.idleSaid, std::vector<bool>{});
         m_random.install();
     }
 
