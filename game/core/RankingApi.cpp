@@ -81,8 +81,8 @@ std::optional<GameTicket> readTicket(const QByteArray& body, const QString& rank
     const QJsonObject object = document.object();
     GameTicket ticket;
     ticket.id = object.value(QStringLiteral("ticket")).toString();
-    const qint64 seed = wholeNumber(object.value(QStringLiteral("seed")),
-                                    std::numeric_limits<quint32>::max());
+    const qint64 seed =
+        wholeNumber(object.value(QStringLiteral("seed")), std::numeric_limits<quint32>::max());
     if (!ReplayFormat::isTicket(ticket.id) || seed < 0)
         return std::nullopt;
     ticket.seed = static_cast<quint32>(seed);

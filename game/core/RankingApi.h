@@ -16,10 +16,10 @@
 // A ranking's game ticket: a game started from its seed, naming it in the replay, is one the
 // ranking can take as played live. Used for one game only.
 struct GameTicket {
-    QString id;        // 1 to 64 letters, digits, '-' and '_'
-    quint32 seed = 0;  // the generator's state at Start
-    QString issued;    // when the ranking issued it, as it says
-    QString ranking;   // the ranking's address it came from
+    QString id;       // 1 to 64 letters, digits, '-' and '_'
+    quint32 seed = 0; // the generator's state at Start
+    QString issued;   // when the ranking issued it, as it says
+    QString ranking;  // the ranking's address it came from
 
     bool isValid() const { return !id.isEmpty(); }
 };
@@ -51,14 +51,14 @@ struct SendOutcome {
     };
 
     Kind kind = Kind::NoConnection;
-    int status = 0;   // the HTTP status, 0 without an answer
-    QString verdict;  // the ranking's verdict ("ok", "duplicate", "mismatch", "invalid: ...")
-    QString standing; // live, verified, unverified: how the board shows the entry
-    qint64 id = 0;    // the entry's id, 0 when none was given
-    int rank = 0;     // its rank on the board of its level, 0 when none was given
-    QUrl board;       // the board that shows it, when given
+    int status = 0;      // the HTTP status, 0 without an answer
+    QString verdict;     // the ranking's verdict ("ok", "duplicate", "mismatch", "invalid: ...")
+    QString standing;    // live, verified, unverified: how the board shows the entry
+    qint64 id = 0;       // the entry's id, 0 when none was given
+    int rank = 0;        // its rank on the board of its level, 0 when none was given
+    QUrl board;          // the board that shows it, when given
     int retryAfter = -1; // seconds, for RateLimited; -1 when not said
-    QString detail;   // what went wrong below HTTP (for NoConnection, TimedOut, Unexpected)
+    QString detail;      // what went wrong below HTTP (for NoConnection, TimedOut, Unexpected)
 
     // The ranking answered about the result itself (stored or refused): worth keeping a record
     // of. Anything else leaves the result to be handed in later.

@@ -18,8 +18,8 @@ ResultSender::~ResultSender() {
 bool ResultSender::send(const QString& ranking, const HandIn& game, const QString& name) {
     if (m_reply)
         return false;
-    const QNetworkRequest request =
-        RankingApi::request(RankingApi::endpoint(ranking, QStringLiteral("api/results")), m_timeout);
+    const QNetworkRequest request = RankingApi::request(
+        RankingApi::endpoint(ranking, QStringLiteral("api/results")), m_timeout);
     m_ranking = ranking;
     m_cancelled = false;
     m_reply = m_network->post(request, RankingApi::submission(game, name));
@@ -51,10 +51,10 @@ void ResultSender::done(QNetworkReply* reply) {
             outcome.detail = QStringLiteral("HTTP %1").arg(status);
     } else {
         const QNetworkReply::NetworkError error = reply->error();
-        outcome.kind = error == QNetworkReply::OperationCanceledError ||
-                               error == QNetworkReply::TimeoutError
-                           ? SendOutcome::Kind::TimedOut
-                           : SendOutcome::Kind::NoConnection;
+        outcome.kind =
+            error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError
+                ? SendOutcome::Kind::TimedOut
+                : SendOutcome::Kind::NoConnection;
         outcome.detail = reply->errorString();
     }
     emit finished(outcome);

@@ -66,8 +66,8 @@ QString ResultsLog::append(int level, int score, int erased, const QDateTime& en
         // A log begun before replays were kept keeps its columns.
         const bool withReplay = before.empty || before.head != old;
         return std::string(before.empty ? ResultsLogFormat::kHeader : std::string_view()) +
-               ResultsLogFormat::line(level, score, erased, ScoreCode(level, score, erased),
-                                      ended, withReplay, replay.toStdString());
+               ResultsLogFormat::line(level, score, erased, ScoreCode(level, score, erased), ended,
+                                      withReplay, replay.toStdString());
     });
 }
 

@@ -52,8 +52,7 @@ int weight(const SentRecord& record) {
 
 } // namespace
 
-SentRecord SentRecord::of(const HandIn& game, const QString& ranking,
-                          const SendOutcome& outcome) {
+SentRecord SentRecord::of(const HandIn& game, const QString& ranking, const SendOutcome& outcome) {
     SentRecord record;
     record.replay = game.replayName;
     record.ranking = ranking;
@@ -64,13 +63,15 @@ SentRecord SentRecord::of(const HandIn& game, const QString& ranking,
     return record;
 }
 
-bool SentRecord::accepted() const { return weight(*this) > 0; }
+bool SentRecord::accepted() const {
+    return weight(*this) > 0;
+}
 
 QString SentRecord::summary() const {
     QString entry = standing;
     if (rank > 0)
-        entry += (entry.isEmpty() ? QStringLiteral("#") : QStringLiteral(" #")) +
-                 QString::number(rank);
+        entry +=
+            (entry.isEmpty() ? QStringLiteral("#") : QStringLiteral(" #")) + QString::number(rank);
     if (verdict == QLatin1String("ok"))
         return entry.isEmpty() ? verdict : entry;
     if (verdict == QLatin1String("duplicate"))

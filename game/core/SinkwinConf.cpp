@@ -59,9 +59,13 @@ QString path() {
            QStringLiteral("/sinkwin/sinkwin.conf");
 }
 
-QString rankingUrl() { return value("ranking_url"); }
+QString rankingUrl() {
+    return value("ranking_url");
+}
 
-QString playerName() { return value("name"); }
+QString playerName() {
+    return value("name");
+}
 
 QString setPlayerName(const QString& name) {
     const QString file = path();

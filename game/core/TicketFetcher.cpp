@@ -37,7 +37,9 @@ TicketFetcher::TicketFetcher(std::function<QString()> ranking, QObject* parent)
     });
 }
 
-TicketFetcher::~TicketFetcher() { abortFetch(); }
+TicketFetcher::~TicketFetcher() {
+    abortFetch();
+}
 
 GameTicket TicketFetcher::take() {
     GameTicket ticket = std::exchange(m_ticket, GameTicket{});
@@ -83,7 +85,8 @@ void TicketFetcher::finished(QNetworkReply* reply) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 201 && status != 200)
         return failed(describe(reply));
-    const std::optional<GameTicket> ticket = RankingApi::readTicket(reply->readAll(), m_fetchingFrom);
+    const std::optional<GameTicket> ticket =
+        RankingApi::readTicket(reply->readAll(), m_fetchingFrom);
     if (!ticket)
         return failed(QStringLiteral("the answer holds no ticket"));
     m_ticket = *ticket;
@@ -100,8 +103,8 @@ void TicketFetcher::failed(const QString& why) {
                      qPrintable(m_fetchingFrom), qPrintable(why));
     m_failing = true;
     if (m_idle) {
-        const int next = m_retry.interval() <= 0 ? m_firstRetry
-                                                  : std::min(m_retry.interval() * 2, m_lastRetry);
+        const int next =
+            m_retry.interval() <= 0 ? m_firstRetry : std::min(m_retry.interval() * 2, m_lastRetry);
         m_retry.start(next);
     }
     emit fetchFailed(why);

@@ -34,7 +34,9 @@ void ResultDialog::accept() {
         TemplateDialog::accept();
 }
 
-SendResultDialog* ResultDialog::sendDialog() const { return m_send; }
+SendResultDialog* ResultDialog::sendDialog() const {
+    return m_send;
+}
 
 void ResultDialog::OnSendToRanking() {
     if (!m_send) {

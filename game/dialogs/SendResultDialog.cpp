@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <cstdio>
 
@@ -39,8 +39,8 @@ QString placeText(const SendOutcome& outcome, int level) {
     if (outcome.rank > 0)
         text = QStringLiteral("%1で %2位").arg(LevelNames::name(level)).arg(outcome.rank);
     if (!outcome.standing.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("(%1)").arg(
-                                                                     standingName(outcome.standing));
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
+                QStringLiteral("(%1)").arg(standingName(outcome.standing));
     return text;
 }
 
@@ -109,7 +109,9 @@ SendResultDialog::~SendResultDialog() {
     disconnect(m_sender, nullptr, this, nullptr);
 }
 
-QString SendResultDialog::status() const { return controlText(SendResultIds::kStatus); }
+QString SendResultDialog::status() const {
+    return controlText(SendResultIds::kStatus);
+}
 
 void SendResultDialog::setState(State state, const QString& status) {
     m_state = state;
@@ -117,8 +119,8 @@ void SendResultDialog::setState(State state, const QString& status) {
                    m_note.isEmpty() ? status : status + QStringLiteral("\n") + m_note);
     auto* send = control<QPushButton>(SendResultIds::kSend);
     send->setEnabled(state == State::Ready || state == State::Retry);
-    control<QLineEdit>(SendResultIds::kName)->setReadOnly(state != State::Ready &&
-                                                          state != State::Retry);
+    control<QLineEdit>(SendResultIds::kName)
+        ->setReadOnly(state != State::Ready && state != State::Retry);
     if (state == State::Done)
         control(tpl::IDCANCEL)->setFocus();
 }

@@ -14,8 +14,7 @@ GameSession::~GameSession() {
     destroyAll();
 }
 
-void GameSession::Start(QObject* owner, QEvent::Type message, int level,
-                        const GameTicket& ticket) {
+void GameSession::Start(QObject* owner, QEvent::Type message, int level, const GameTicket& ticket) {
     m_pOwner = owner;
     m_bRunning = true;
     m_nMessage = message;

@@ -32,7 +32,11 @@ HandIn keepResult(const GameModel& model) {
     const ResultsLog log;
     const QDateTime ended = QDateTime::currentDateTime();
     const Replay& replay = model.replay();
-    HandIn game{model.GetLevel(), model.score(), model.erased(), replay.code, {},
+    HandIn game{model.GetLevel(),
+                model.score(),
+                model.erased(),
+                replay.code,
+                {},
                 ReplayFormat::toFile(replay)};
     if (const QString problem = log.keepReplay(game.replay, ended, replay.code, game.replayName);
         !problem.isEmpty())

@@ -94,9 +94,9 @@ int run(int argc, char** argv, std::FILE* out, std::FILE* err) {
         const QString& argument = arguments[i];
         const bool send = argument == QLatin1String("--send");
         if (!send && argument != QLatin1String("--name"))
-            return problem(err, QStringLiteral("unknown argument '%1' with --send (try --help)")
-                                    .arg(argument),
-                           kUsage);
+            return problem(
+                err, QStringLiteral("unknown argument '%1' with --send (try --help)").arg(argument),
+                kUsage);
         if ((send && !what.isNull()) || (!send && nameGiven))
             return problem(err, QStringLiteral("%1 is given twice").arg(argument), kUsage);
         if (i + 1 >= arguments.size())
@@ -164,8 +164,8 @@ int run(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return problem(err, head + text + QStringLiteral("; try again later"), kLater);
 
     const SentLog log(SentLog::besideLog(ResultsLog::defaultPath()));
-    if (const QString trouble = log.append(SentRecord::of(game, ranking, outcome),
-                                           QDateTime::currentDateTime());
+    if (const QString trouble =
+            log.append(SentRecord::of(game, ranking, outcome), QDateTime::currentDateTime());
         !trouble.isEmpty())
         std::fprintf(err, "sinkwin: what the ranking said could not be kept: %s\n",
                      qPrintable(trouble));

@@ -13,7 +13,8 @@ Q_DECLARE_METATYPE(SendOutcome::Kind)
 
 namespace {
 
-constexpr char kTicket[] = R"({"ticket":"t-1_A","seed":4294967295,"issued":"2026-12-13T07:00:00Z"})";
+constexpr char kTicket[] =
+    R"({"ticket":"t-1_A","seed":4294967295,"issued":"2026-12-13T07:00:00Z"})";
 
 HandIn aGame() {
     HandIn game;
@@ -88,10 +89,10 @@ private slots:
         QTest::newRow("no seed") << 201 << QByteArray(R"({"ticket":"abc"})");
         QTest::newRow("seed as text") << 201 << QByteArray(R"({"ticket":"abc","seed":"7"})");
         QTest::newRow("seed negative") << 201 << QByteArray(R"({"ticket":"abc","seed":-1})");
-        QTest::newRow("seed past 32 bits") << 201
-                                           << QByteArray(R"({"ticket":"abc","seed":4294967296})");
-        QTest::newRow("seed with a fraction") << 201
-                                              << QByteArray(R"({"ticket":"abc","seed":1.5})");
+        QTest::newRow("seed past 32 bits")
+            << 201 << QByteArray(R"({"ticket":"abc","seed":4294967296})");
+        QTest::newRow("seed with a fraction")
+            << 201 << QByteArray(R"({"ticket":"abc","seed":1.5})");
         QTest::newRow("no ticket") << 201 << QByteArray(R"({"seed":7})");
         QTest::newRow("ticket a replay cannot name")
             << 201 << QByteArray(R"({"ticket":"a b","seed":7})");
@@ -207,9 +208,9 @@ private slots:
                                         QByteArray::AbortOnBase64DecodingErrors),
                  aGame().replay);
         const QString key = body.value("key").toString();
-        QCOMPARE(key, QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("山田\n").toUtf8() +
-                                                                        aGame().replay,
-                                                                    QCryptographicHash::Sha256)
+        QCOMPARE(key, QString::fromLatin1(QCryptographicHash::hash(
+                                              QStringLiteral("山田\n").toUtf8() + aGame().replay,
+                                              QCryptographicHash::Sha256)
                                               .toHex()));
         QCOMPARE(QJsonDocument::fromJson(ranking.requests()[1].body).object().value("key"), key);
         QVERIFY(RankingApi::idempotencyKey(aGame().replay, QStringLiteral("山本")) != key);
@@ -230,9 +231,8 @@ private slots:
         QTest::addColumn<int>("retryAfter");
         const QByteArray stored = R"({"verdict":"ok","id":17,"rank":3,"standing":"live",)"
                                   R"("board":"http://127.0.0.1:PORT/?level=3"})";
-        QTest::newRow("stored, live")
-            << 201 << stored << Headers{} << Kind::Stored << "ok"
-            << "live" << 3 << "http://127.0.0.1:PORT/?level=3" << -1;
+        QTest::newRow("stored, live") << 201 << stored << Headers{} << Kind::Stored << "ok"
+                                      << "live" << 3 << "http://127.0.0.1:PORT/?level=3" << -1;
         QTest::newRow("stored, verified, board relative")
             << 201
             << QByteArray(
@@ -266,17 +266,20 @@ private slots:
             << 201 << QByteArray(R"x({"verdict":"ok","rank":1,"board":"javascript:alert(1)"})x")
             << Headers{} << Kind::Stored << "ok"
             << "" << 1 << "" << -1;
-        QTest::newRow("rate limited") << 429 << QByteArray("{}") << Headers{{"Retry-After", "42"}}
-                                      << Kind::RateLimited << "" << "" << 0 << "" << 42;
-        QTest::newRow("rate limited, no wait said") << 429 << QByteArray() << Headers{}
-                                                    << Kind::RateLimited << "" << "" << 0 << ""
-                                                    << -1;
-        QTest::newRow("server error") << 500 << QByteArray("oops") << Headers{}
-                                      << Kind::ServerError << "" << "" << 0 << "" << -1;
-        QTest::newRow("unavailable") << 503 << QByteArray() << Headers{} << Kind::ServerError
-                                     << "" << "" << 0 << "" << -1;
-        QTest::newRow("no ranking there") << 404 << QByteArray("<html/>") << Headers{}
-                                          << Kind::Unexpected << "" << "" << 0 << "" << -1;
+        QTest::newRow("rate limited")
+            << 429 << QByteArray("{}") << Headers{{"Retry-After", "42"}} << Kind::RateLimited << ""
+            << "" << 0 << "" << 42;
+        QTest::newRow("rate limited, no wait said")
+            << 429 << QByteArray() << Headers{} << Kind::RateLimited << ""
+            << "" << 0 << "" << -1;
+        QTest::newRow("server error")
+            << 500 << QByteArray("oops") << Headers{} << Kind::ServerError << ""
+            << "" << 0 << "" << -1;
+        QTest::newRow("unavailable") << 503 << QByteArray() << Headers{} << Kind::ServerError << ""
+                                     << "" << 0 << "" << -1;
+        QTest::newRow("no ranking there")
+            << 404 << QByteArray("<html/>") << Headers{} << Kind::Unexpected << ""
+            << "" << 0 << "" << -1;
         QTest::newRow("too big") << 413 << QByteArray() << Headers{} << Kind::Unexpected << ""
                                  << "" << 0 << "" << -1;
     }
@@ -353,17 +356,15 @@ private slots:
         QTest::newRow("host and port") << "http://127.0.0.1:8787"
                                        << "http://127.0.0.1:8787/api/results"
                                        << "http://127.0.0.1:8787/?level=2";
-        QTest::newRow("a folder, spaces around")
-            << " https://club.example/sinkwin/ "
-            << "https://club.example/sinkwin/api/results"
-            << "https://club.example/sinkwin/?level=2";
+        QTest::newRow("a folder, spaces around") << " https://club.example/sinkwin/ "
+                                                 << "https://club.example/sinkwin/api/results"
+                                                 << "https://club.example/sinkwin/?level=2";
         QTest::newRow("no scheme") << "ranking.example.net"
                                    << "http://ranking.example.net/api/results"
                                    << "http://ranking.example.net/?level=2";
-        QTest::newRow("a query and fragment are dropped")
-            << "http://r.example/x?level=5#top"
-            << "http://r.example/x/api/results"
-            << "http://r.example/x/?level=2";
+        QTest::newRow("a query and fragment are dropped") << "http://r.example/x?level=5#top"
+                                                          << "http://r.example/x/api/results"
+                                                          << "http://r.example/x/?level=2";
     }
     void addresses() {
         QFETCH(QString, ranking);

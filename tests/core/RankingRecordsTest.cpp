@@ -43,13 +43,16 @@ class RankingRecordsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString confPath() const { return m_dir.filePath(QStringLiteral("config/sinkwin/sinkwin.conf")); }
+    QString confPath() const {
+        return m_dir.filePath(QStringLiteral("config/sinkwin/sinkwin.conf"));
+    }
     // Lets other users (the player UnprivilegedFiles makes of root, still in root's group)
     // through the folders from the temporary one down to `folder` and read what is there.
     void letOthersThrough(const QString& folder) const {
-        for (QString dir = folder; dir.startsWith(m_dir.path()); dir = QFileInfo(dir).absolutePath()) {
-            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ExeGroup | QFile::ReadGroup |
-                                           QFile::ExeOther | QFile::ReadOther);
+        for (QString dir = folder; dir.startsWith(m_dir.path());
+             dir = QFileInfo(dir).absolutePath()) {
+            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ExeGroup |
+                                           QFile::ReadGroup | QFile::ExeOther | QFile::ReadOther);
             if (dir == m_dir.path())
                 break;
         }
@@ -102,8 +105,8 @@ private slots:
         QCOMPARE(log.append(record("a.swr", "ok"), kWhen), QString());
         const QByteArray before = contents(log.path());
         letOthersThrough(folder);
-        QVERIFY(QFile::setPermissions(log.path(), QFile::ReadOwner | QFile::ReadGroup |
-                                                      QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(log.path(),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         {
             const UnprivilegedFiles asPlayer;
             const QString problem = log.append(record("b.swr", "ok"), kWhen);
@@ -115,7 +118,8 @@ private slots:
 
     // What the listing shows of a replay's records: the answer that says most.
     void theBestAnswerOfEachReplay_data() {
-        QTest::addColumn<QStringList>("verdicts"); // of one replay, in order; "ok N": stored at rank N
+        QTest::addColumn<QStringList>(
+            "verdicts"); // of one replay, in order; "ok N": stored at rank N
         QTest::addColumn<QString>("summary");
         QTest::newRow("stored") << QStringList{"ok 3"} << "live #3";
         QTest::newRow("refused") << QStringList{"mismatch"} << "refused: mismatch";
@@ -186,8 +190,9 @@ private slots:
     // Any name comes back as it was typed, however QSettings would read it otherwise.
     void anyNameComesBack_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"Ｔａｒｏ 山田", "a, b", "say \"hi\"", "back\\slash", "@Variant(x)",
-                                 "@@", "; not a comment", "# nor this", "a=b", "[x]", "%41"})
+        for (const char* name :
+             {"Ｔａｒｏ 山田", "a, b", "say \"hi\"", "back\\slash", "@Variant(x)", "@@",
+              "; not a comment", "# nor this", "a=b", "[x]", "%41"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
     void anyNameComesBack() {
@@ -209,9 +214,9 @@ private slots:
         write(confPath(), "ranking_url=http://r.example/\n");
         const QString folder = QFileInfo(confPath()).absolutePath();
         letOthersThrough(folder);
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                  QFile::ExeGroup | QFile::ReadOther |
-                                                  QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
         QString problem;
         {
             const UnprivilegedFiles asPlayer;

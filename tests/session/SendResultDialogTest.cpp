@@ -1,6 +1,6 @@
+#include "game/dialogs/SendResultDialog.h"
 #include "game/core/ResultSender.h"
 #include "game/core/SinkwinConf.h"
-#include "game/dialogs/SendResultDialog.h"
 #include "game/res/SendResultTemplate.h"
 #include "platform/CStaticLink.h"
 #include "tests/support/FakeRanking.h"
@@ -89,7 +89,8 @@ private slots:
             QCOMPARE(dialog.status(), QStringLiteral("名前を入れて「送る」を押してください。"));
             QCOMPARE(dialog.controlText(SendResultIds::kSummary),
                      QStringLiteral("ふつう　6000点　消したダイアログ 10個"));
-            QCOMPARE(dialog.boardUrl().toString(), QStringLiteral("http://127.0.0.1:8787/?level=3"));
+            QCOMPARE(dialog.boardUrl().toString(),
+                     QStringLiteral("http://127.0.0.1:8787/?level=3"));
             QCOMPARE(nameField(dialog)->maxLength(), 20);
             shoot(dialog, remembered ? "ready" : "ready-no-name");
         }
@@ -120,12 +121,14 @@ private slots:
         // (A cancelled attempt leaves the dialog as it was; the player's close gives it up.)
         SendResultDialog second(aGame(), ranking.url());
         ranking.queue(FakeRanking::json(
-            201, R"({"verdict":"ok","id":17,"rank":3,"standing":"live","board":"/?level=3&page=1"})"));
+            201,
+            R"({"verdict":"ok","id":17,"rank":3,"standing":"live","board":"/?level=3&page=1"})"));
         second.show();
         QCOMPARE(nameField(second)->text(), QStringLiteral("Ｔａｒｏ"));
         QTest::mouseClick(sendButton(second), Qt::LeftButton);
         QTRY_COMPARE(second.state(), State::Done);
-        QCOMPARE(second.status(), QStringLiteral("ランキングに載りました！\nふつうで 3位 (◎ライブ)"));
+        QCOMPARE(second.status(),
+                 QStringLiteral("ランキングに載りました！\nふつうで 3位 (◎ライブ)"));
         QCOMPARE(second.boardUrl().toString(), ranking.url() + QStringLiteral("/?level=3&page=1"));
         auto* link = second.findChild<CStaticLink*>();
         QVERIFY(link);
@@ -135,9 +138,10 @@ private slots:
         const QStringList lines = sentLines();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("replay,ranking,verdict,standing,id,rank,sent"));
-        QVERIFY2(lines[1].startsWith(QStringLiteral("20261213-071503-e85715c3.swr,%1,ok,live,17,3,")
-                                         .arg(ranking.url())),
-                 qPrintable(lines[1]));
+        QVERIFY2(
+            lines[1].startsWith(
+                QStringLiteral("20261213-071503-e85715c3.swr,%1,ok,live,17,3,").arg(ranking.url())),
+            qPrintable(lines[1]));
         shoot(second, "stored");
     }
 
@@ -147,54 +151,62 @@ private slots:
         QTest::addColumn<QByteArray>("answer"); // "STATUS BODY", "silence", "hang up", "nobody"
         QTest::addColumn<State>("state");
         QTest::addColumn<QString>("words");
-        const QString later = QStringLiteral("結果は記録に残っているので、あとでもう一度送れます。");
+        const QString later =
+            QStringLiteral("結果は記録に残っているので、あとでもう一度送れます。");
         QTest::newRow("stored, verified")
             << QByteArray(R"(201 {"verdict":"ok","rank":12,"standing":"verified"})") << State::Done
             << "ランキングに載りました！\nふつうで 12位 (○検証)";
         QTest::newRow("stored, code only")
-            << QByteArray(R"(201 {"verdict":"ok","rank":2,"standing":"unverified"})")
-            << State::Done << "ランキングに載りました！\nふつうで 2位 (△申告)";
+            << QByteArray(R"(201 {"verdict":"ok","rank":2,"standing":"unverified"})") << State::Done
+            << "ランキングに載りました！\nふつうで 2位 (△申告)";
         QTest::newRow("handed in before")
             << QByteArray(R"(200 {"verdict":"duplicate","rank":3,"standing":"live"})")
             << State::Done << "この結果は前に送ってあります。\nふつうで 3位 (◎ライブ)";
-        QTest::newRow("mismatch") << QByteArray(R"(422 {"verdict":"mismatch"})") << State::Done
-                                  << "受け付けられませんでした: リプレイのゲームが、この結果になりません。";
-        QTest::newRow("invalid")
-            << QByteArray(R"(422 {"verdict":"invalid: tick 9: ticks too fast"})") << State::Done
-            << "受け付けられませんでした: リプレイか結果が正しくありません (tick 9: ticks too fast)。";
+        QTest::newRow("mismatch")
+            << QByteArray(R"(422 {"verdict":"mismatch"})") << State::Done
+            << "受け付けられませんでした: リプレイのゲームが、この結果になりません。";
+        QTest::newRow("invalid") << QByteArray(
+                                        R"(422 {"verdict":"invalid: tick 9: ticks too fast"})")
+                                 << State::Done
+                                 << "受け付けられませんでした: リプレイか結果が正しくありません "
+                                    "(tick 9: ticks too fast)。";
         QTest::newRow("no replay on a board that needs one")
             << QByteArray(R"(422 {"verdict":"unverified"})") << State::Done
-            << "受け付けられませんでした: このランキングはリプレイで確かめられる結果だけを受け付けます。";
-        QTest::newRow("ticket") << QByteArray(R"(422 {"verdict":"ticket: used before"})")
-                                << State::Done
-                                << "受け付けられませんでした: ゲームチケットが使えません (used before)。";
+            << "受け付けられませんでした: "
+               "このランキングはリプレイで確かめられる結果だけを受け付けます。";
+        QTest::newRow("ticket")
+            << QByteArray(R"(422 {"verdict":"ticket: used before"})") << State::Done
+            << "受け付けられませんでした: ゲームチケットが使えません (used before)。";
         QTest::newRow("wrong code") << QByteArray(R"(422 {"verdict":"wrong"})") << State::Done
                                     << "受け付けられませんでした: パスワードが違います。";
         QTest::newRow("implausible")
             << QByteArray(R"(422 {"verdict":"implausible: too many points"})") << State::Done
             << "受け付けられませんでした: この結果になるゲームはありえません (too many points)。";
-        QTest::newRow("copied") << QByteArray(R"(422 {"verdict":"copied","reason":"entry 4"})")
-                                << State::Done
-                                << "受け付けられませんでした: このゲームは別の名前でもう載っています。";
+        QTest::newRow("copied")
+            << QByteArray(R"(422 {"verdict":"copied","reason":"entry 4"})") << State::Done
+            << "受け付けられませんでした: このゲームは別の名前でもう載っています。";
         QTest::newRow("ticket, reason apart")
             << QByteArray(R"(422 {"verdict":"ticket","reason":"expired"})") << State::Done
             << "受け付けられませんでした: ゲームチケットが使えません (expired)。";
         QTest::newRow("a verdict we do not know")
             << QByteArray(R"(422 {"verdict":"closed: season over"})") << State::Done
             << "受け付けられませんでした: closed: season over。";
-        QTest::newRow("rate limited") << QByteArray("429 {}") << State::Retry
-                                      << "送る回数が多すぎます。しばらく待ってから送ってください。" + later;
-        QTest::newRow("server error") << QByteArray("500 oops") << State::Retry
-                                      << "ランキングのサーバーが、今は受け付けられません (HTTP 500)。" + later;
+        QTest::newRow("rate limited")
+            << QByteArray("429 {}") << State::Retry
+            << "送る回数が多すぎます。しばらく待ってから送ってください。" + later;
+        QTest::newRow("server error")
+            << QByteArray("500 oops") << State::Retry
+            << "ランキングのサーバーが、今は受け付けられません (HTTP 500)。" + later;
         QTest::newRow("no ranking at that address")
             << QByteArray("404 <html/>") << State::Retry
-            << "ランキングから思わぬ返事がありました (HTTP 404)。ranking_url を確かめてください。" + later;
+            << "ランキングから思わぬ返事がありました (HTTP 404)。ranking_url を確かめてください。" +
+                   later;
         QTest::newRow("too slow") << QByteArray("silence") << State::Retry
                                   << "ランキングから1秒待っても返事がありません。" + later;
         QTest::newRow("hangs up") << QByteArray("hang up") << State::Retry
                                   << "ランキングにつながりません (";
-        QTest::newRow("nobody listens") << QByteArray("nobody") << State::Retry
-                                        << "ランキングにつながりません (";
+        QTest::newRow("nobody listens")
+            << QByteArray("nobody") << State::Retry << "ランキングにつながりません (";
     }
     void everyAnswerInWords() {
         QFETCH(QByteArray, answer);
@@ -211,7 +223,8 @@ private slots:
             ranking.queue(FakeRanking::json(answer.left(space).toInt(), answer.mid(space + 1)));
         }
         SinkwinConf::setPlayerName(QStringLiteral("山田"));
-        SendResultDialog dialog(aGame(), answer == "nobody" ? FakeRanking::deadUrl() : ranking.url());
+        SendResultDialog dialog(aGame(),
+                                answer == "nobody" ? FakeRanking::deadUrl() : ranking.url());
         dialog.sender().setTimeout(1000);
         dialog.show();
         dialog.OnSend();
@@ -295,7 +308,8 @@ private slots:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QStringList lines = dialog.status().split(u'\n');
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0] + u'\n' + lines[1], QStringLiteral("ランキングに載りました！\nふつうで 4位 (◎ライブ)"));
+        QCOMPARE(lines[0] + u'\n' + lines[1],
+                 QStringLiteral("ランキングに載りました！\nふつうで 4位 (◎ライブ)"));
         QVERIFY2(lines[2].startsWith(QStringLiteral("(名前を覚えておけませんでした: ")) &&
                      lines[2].contains(config),
                  qPrintable(lines[2]));

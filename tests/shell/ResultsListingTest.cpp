@@ -175,21 +175,22 @@ private slots:
         {
             Captured output, problems;
             QCOMPARE(ResultsListing::print(path, output.stream(), problems.stream()), 0);
-            QCOMPARE(output.text(),
-                     QString::fromUtf8(
-                         "Results kept in LOG\n"
-                         "\n"
-                         "めちゃかんたん (level 1)\n"
-                         "rank  score  erased  code      ended                      sent\n"
-                         "   1    600       1  21c000a2  2026-12-13T09:30:00+01:00\n"
-                         "   2      0       0  612008b8  2026-12-12T20:16:00+01:00  verified #40\n"
-                         "\n"
-                         "ふつう (level 3)\n"
-                         "rank  score  erased  code      ended                      sent\n"
-                         "   1   7200      12  92f9abc1  2026-12-12T21:00:00+01:00  refused: mismatch\n"
-                         "   2   6000      10  e85715c3  2026-12-12T20:15:03+01:00  live #3\n"
-                         "   2   6000      10  e85715c3  2026-12-13T09:00:00+01:00\n")
-                         .replace(QStringLiteral("LOG"), path));
+            QCOMPARE(
+                output.text(),
+                QString::fromUtf8(
+                    "Results kept in LOG\n"
+                    "\n"
+                    "めちゃかんたん (level 1)\n"
+                    "rank  score  erased  code      ended                      sent\n"
+                    "   1    600       1  21c000a2  2026-12-13T09:30:00+01:00\n"
+                    "   2      0       0  612008b8  2026-12-12T20:16:00+01:00  verified #40\n"
+                    "\n"
+                    "ふつう (level 3)\n"
+                    "rank  score  erased  code      ended                      sent\n"
+                    "   1   7200      12  92f9abc1  2026-12-12T21:00:00+01:00  refused: mismatch\n"
+                    "   2   6000      10  e85715c3  2026-12-12T20:15:03+01:00  live #3\n"
+                    "   2   6000      10  e85715c3  2026-12-13T09:00:00+01:00\n")
+                    .replace(QStringLiteral("LOG"), path));
             QCOMPARE(problems.text(), QString());
         }
         QFile::remove(folder + QStringLiteral("/sent.csv"));

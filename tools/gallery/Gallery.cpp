@@ -10,7 +10,6 @@
 #include "game/dialogs/CCrashReportDialog.h"
 #include "game/dialogs/CDialUpDialog.h"
 #include "game/dialogs/JokeDialogFactory.h"
-#include "model/JokeCatalogue.h"
 #include "game/dialogs/ResultDialog.h"
 #include "game/dialogs/SendResultDialog.h"
 #include "game/dialogs/TrapJokeDialog.h"
@@ -18,6 +17,7 @@
 #include "game/res/JokeTemplates.h"
 #include "game/res/ResultTemplate.h"
 #include "game/res/SendResultTemplate.h"
+#include "model/JokeCatalogue.h"
 #include "platform/IconResources.h"
 #include "tools/gallery/GalleryWriter.h"
 
