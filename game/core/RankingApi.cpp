@@ -23,6 +23,16 @@ qint64 wholeNumber(const QJsonValue& value, qint64 max) {
     return static_cast<qint64>(number);
 }
 
+// Text from the ranking, fit to show on one line of a window or a terminal: control characters
+// become spaces, and it is cut at 300 characters.
+QString plainText(const QString& text) {
+    QString out = text.left(300);
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = u' ';
+    return out.trimmed();
+}
+
 } // namespace
 
 namespace RankingApi {
@@ -96,12 +106,12 @@ SendOutcome readAnswer(int status, const QByteArray& body, const QByteArray& ret
     SendOutcome outcome;
     outcome.status = status;
     const QJsonObject object = QJsonDocument::fromJson(body).object();
-    outcome.verdict = object.value(QStringLiteral("verdict")).toString().trimmed();
+    outcome.verdict = plainText(object.value(QStringLiteral("verdict")).toString());
     // A ranking that gives the reason apart from the verdict ("invalid", "tick 3: ...").
-    if (const QString reason = object.value(QStringLiteral("reason")).toString().trimmed();
+    if (const QString reason = plainText(object.value(QStringLiteral("reason")).toString());
         !reason.isEmpty() && !outcome.verdict.contains(u':'))
         outcome.verdict += QStringLiteral(": ") + reason;
-    outcome.standing = object.value(QStringLiteral("standing")).toString();
+    outcome.standing = plainText(object.value(QStringLiteral("standing")).toString());
     outcome.id = std::max<qint64>(
         0, wholeNumber(object.value(QStringLiteral("id")), std::numeric_limits<qint64>::max() / 2));
     outcome.rank = static_cast<int>(std::max<qint64>(

@@ -262,6 +262,14 @@ private slots:
             << 422 << QByteArray(R"({"verdict":"invalid","reason":"name: empty"})") << Headers{}
             << Kind::Refused << "invalid: name: empty"
             << "" << 0 << "" << -1;
+        QTest::newRow("text that would talk to the terminal")
+            << 422
+            << QJsonDocument(QJsonObject{{"verdict", "invalid"},
+                                         {"reason", QStringLiteral("\x1b]0;x\x07 ") +
+                                                        QChar(0x202e) + QStringLiteral("ok")}})
+                   .toJson()
+            << Headers{} << Kind::Refused << "invalid: ]0;x   ok"
+            << "" << 0 << "" << -1;
         QTest::newRow("a board that is no web page")
             << 201 << QByteArray(R"x({"verdict":"ok","rank":1,"board":"javascript:alert(1)"})x")
             << Headers{} << Kind::Stored << "ok"
