@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class SinkingDialog;
 
@@ -45,6 +46,15 @@ public:
     int GetLevel() const { return m_model.GetLevel(); }
     int GetDifficulty() const { return m_model.GetDifficulty(); }
 
+    // Watching a replay (ReplayViewer): the model starts as `replay`'s game started (its
+    // generator state and ramp, level and screen), and the viewer plays its ticks (TickBy) and
+    // erases (the window's OnErase) at their times. Each dialog's window is made as in a game,
+    // but the model is told the size the replay recorded, so it draws the same places; the
+    // window keeps its own size (another font may make it differ) at the model's place, and
+    // takes no input. End ends the watching as it ends a game.
+    void StartWatching(QObject* owner, QEvent::Type message, const Replay& replay);
+    bool isWatching() const { return m_watching != nullptr; }
+
     // One timer step: the tick's length from the clock, then the model's tick.
     void Tick();
     // A tick of `elapsed` ms (Tick, and the viewer of a replay).
@@ -74,7 +84,14 @@ public:
     void dropDialog(const FallingDialog& dlg) override;
 
 private:
+    struct Watching;
+
     void destroyAll();
+    // Moves a dialog's window where the model has the dialog.
+    void place(SinkingDialog* w, const FallingDialog& dlg);
+    // The size the model is told for a window made for `dlg` (`w`, or nullptr when none could
+    // be made); empty: the spawn ends there.
+    QSize modelSize(const SinkingDialog* w);
 
     GameModel m_model;
     Factory m_factory;
@@ -84,4 +101,5 @@ private:
     std::uint32_t m_dwLastTick = 0;
     QHash<int, SinkingDialog*> m_windows; // by the model's dialog id
     SinkingDialog* m_pending = nullptr;   // made for a spawn, not yet shown or dropped
+    std::unique_ptr<Watching> m_watching; // while a replay is watched
 };
