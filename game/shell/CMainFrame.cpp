@@ -95,6 +95,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::OnCommand(int id) {
+    if (m_bWatching && id != menu::ID_APP_ABOUT && id != menu::ID_APP_EXIT)
+        return;
     // No game starts while the last one's report is open: its counters are reset only when
     // the report closes. Start brings the report forward instead, so that a player who lost it
     // behind other windows or minimised it finds it again.
@@ -123,6 +125,14 @@ void CMainFrame::OnCommand(int id) {
 }
 
 CommandUI CMainFrame::OnUpdateCommand(int id) const {
+    // A watched replay, its report included, can be left (Exit), not played: the game's
+    // commands are off, and its level is checked.
+    if (m_bWatching) {
+        const int level = menu::levelOf(id);
+        if (id == menu::ID_GAME_START || id == menu::ID_GAME_STOP || level)
+            return {false, level != 0 && level == m_session.GetLevel()};
+        return {true, false};
+    }
     // No game runs while the report of the last one is open: Start and the levels are
     // enabled then, as when idle (Start brings the report forward, see OnCommand).
     const bool idle = !m_session.IsRunning();
@@ -151,6 +161,20 @@ void CMainFrame::OnStart() {
     emit stateChanged();
 }
 
+void CMainFrame::StartWatching(const Replay& replay) {
+    if (m_session.IsRunning() || m_bInReport)
+        return;
+    m_bWatching = true;
+    m_session.StartWatching(this, SinkwinMessage::type(), replay);
+    UpdateTrayIcon();
+    emit stateChanged();
+}
+
+void CMainFrame::StopWatching(Replay::End how) {
+    if (m_bWatching)
+        stopGame(how);
+}
+
 void CMainFrame::OnTimer() {
     m_session.Tick();
 }
@@ -177,7 +201,8 @@ void CMainFrame::stopGame(Replay::End how) {
     m_session.End(how);
     UpdateTrayIcon();
     const GameModel& model = m_session.model();
-    keepResult(model);
+    if (!m_bWatching)
+        keepResult(model);
 
     m_bInReport = true;
     emit stateChanged();
@@ -189,7 +214,14 @@ void CMainFrame::stopGame(Replay::End how) {
 }
 
 void CMainFrame::OnExit() {
-    stopGame(Replay::End::Exit);
+    if (m_bWatching) {
+        // Watching ends without the report: the watched game's result is where it ends.
+        if (m_session.IsRunning())
+            m_session.End(Replay::End::Exit);
+        UpdateTrayIcon();
+    } else {
+        stopGame(Replay::End::Exit);
+    }
     emit exitRequested();
 }
 
