@@ -32,7 +32,8 @@ run 0 -- --version
 run 0 -- -v
 [[ $out == "sinkwin 1.0.0.111" ]] || fail "-v prints '$out'"
 run 0 -- --help
-[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* ]] ||
+[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* && $out == *--watch* &&
+    $out == *--speed* ]] ||
     fail "--help prints '$out'"
 [[ -z $err ]] || fail "--help writes to stderr: $err"
 
