@@ -15,7 +15,7 @@ GameCarry& GameCarry::process() {
 
 GameModel::GameModel(GameCarry& carry) : m_carry(carry) {}
 
-void GameModel::Start(int level, QSize screen, const QString& program) {
+void GameModel::Start(int level, QSize screen, const QString& program, const QString& ticket) {
     m_bRunning = true;
     m_bEnded = false;
     m_nLevel = level;
@@ -33,6 +33,7 @@ void GameModel::Start(int level, QSize screen, const QString& program) {
     m_record.screen = screen;
     m_record.randomState = m_carry.random.state();
     m_record.ramp = m_carry.ramp;
+    m_record.ticket = ticket;
 }
 
 std::vector<FallingDialog> GameModel::Tick(std::uint32_t elapsed, GameView* view) {
@@ -87,6 +88,22 @@ bool GameModel::Erase(int id) {
             m_nErased += 1;
             dlg = FallingDialog{};
             m_record.steps.push_back({Replay::Step::Erase, static_cast<std::uint32_t>(id), 0});
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GameModel::Move(int id, QPoint topLeft) {
+    if (!m_bRunning || id < 0)
+        return false;
+    for (FallingDialog& dlg : m_slots) {
+        if (dlg.id == id) {
+            if (dlg.rect.topLeft() != topLeft) {
+                dlg.rect.moveTopLeft(topLeft);
+                m_record.steps.push_back({Replay::Step::Move, static_cast<std::uint32_t>(id), 0,
+                                          topLeft.x(), topLeft.y()});
+            }
             return true;
         }
     }

@@ -18,11 +18,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 // One joke dialog of a running game, as the rules see it.
 struct FallingDialog {
-    int id = -1;                    // its place in the game's order of spawning, from 0
+    int id = -1; // its place in the game's order of spawning, from 0
     const JokeKind* kind = nullptr;
-    QRect rect;                     // the whole window in screen pixels
-    int speed = 2;                  // pixels per full 50 ms
-    int points = 100;               // paid when erased
+    QRect rect;       // the whole window in screen pixels
+    int speed = 2;    // pixels per full 50 ms
+    int points = 100; // paid when erased
     bool erased = false;
 
     bool operator==(const FallingDialog&) const = default;
@@ -78,8 +78,9 @@ public:
 
     // Starts a game at `level` on a screen of `screen` pixels: five lives, no score. The slots
     // and the carry are left as they are; the generator is seeded now if it never was. The
-    // recording starts here, for `program` (the version that plays).
-    void Start(int level, QSize screen, const QString& program = {});
+    // recording starts here, for `program` (the version that plays), naming the ranking's
+    // `ticket` when the game starts from one (the caller has set the generator to its seed).
+    void Start(int level, QSize screen, const QString& program = {}, const QString& ticket = {});
     // One timer step of `elapsed` ms: ramp, fall in slot order, spawn chance; then the falls of
     // this tick are counted. Returns the dialogs that fell off, in that order (each a life, up to
     // the last one). Without a view no dialog can spawn.
@@ -87,6 +88,10 @@ public:
     // The player erased dialog `id`: its points and one erased dialog are counted, its slot is
     // free. False, and nothing happens, when no running game holds that dialog.
     bool Erase(int id);
+    // The player dragged dialog `id` (or another program moved it) so that its top left corner
+    // is at `topLeft`: it sinks on from there. False, and nothing happens, when no running game
+    // holds that dialog.
+    bool Move(int id, QPoint topLeft);
     // Ends a running game (the player's Stop or Exit): the live dialogs go, uncounted.
     void Stop(Replay::End how = Replay::End::Stop);
 
@@ -125,7 +130,9 @@ public:
     // cannot overflow).
     static int FallDistance(std::uint32_t elapsed, int speed);
     // Whether a dialog whose top is at `top` has sunk off a screen `screenHeight` pixels tall.
-    static bool HasFallenOff(int top, int screenHeight) { return top > screenHeight + kFallOffMargin; }
+    static bool HasFallenOff(int top, int screenHeight) {
+        return top > screenHeight + kFallOffMargin;
+    }
 
     // The spawn chance's choice: a category by the difficulty, then a kind of it.
     void SpawnRandom(GameView* view);
@@ -148,6 +155,6 @@ private:
     int m_nextId = 0;
     QSize m_screen;
     std::array<FallingDialog, kSlotCount> m_slots{}; // id -1: empty
-    std::vector<int> m_fellThisTick;                  // slots, in slot order
+    std::vector<int> m_fellThisTick;                 // slots, in slot order
     Replay m_record;
 };

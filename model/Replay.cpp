@@ -121,8 +121,24 @@ public:
         m_fields.remove_prefix(space + 1);
         return w;
     }
+    // A whole number from -limit to limit, "-" before a negative one.
+    bool signedField(std::int32_t& value, std::uint32_t limit) {
+        std::string_view w = word();
+        const bool negative = !w.empty() && w[0] == '-';
+        if (negative)
+            w.remove_prefix(1);
+        std::uint32_t magnitude = 0;
+        if (!wholeNumber(w, magnitude, limit) || (negative && magnitude == 0))
+            return false;
+        value =
+            negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+        return true;
+    }
     bool unsignedField(std::uint32_t& value, std::uint32_t max = UINT32_MAX) {
-        const std::string_view w = word();
+        return wholeNumber(word(), value, max);
+    }
+    // Plain decimal digits, no sign, no leading zero, at most `max`.
+    static bool wholeNumber(std::string_view w, std::uint32_t& value, std::uint32_t max) {
         if (w.empty() || w.size() > 10 || (w.size() > 1 && w[0] == '0'))
             return false;
         std::uint64_t v = 0;
@@ -156,9 +172,7 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
         return false;
     };
     // "key" then its fields; false when the next line is not that key.
-    auto expect = [&](std::string_view key) {
-        return in.next() && in.word() == key;
-    };
+    auto expect = [&](std::string_view key) { return in.next() && in.word() == key; };
 
     std::uint32_t a = 0;
     std::uint32_t b = 0;
@@ -205,7 +219,15 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
         const std::string_view key = in.word();
         if (replay.steps.size() >= kMaxSteps)
             return fail(QStringLiteral("more than %1 steps").arg(kMaxSteps));
-        if (key == "t") {
+        if (key == "ticket" && replay.steps.empty() && replay.ticket.isEmpty()) {
+            std::string_view ticket;
+            if (!in.rest(ticket) || !isTicket(QString::fromLatin1(
+                                        ticket.data(), static_cast<qsizetype>(ticket.size()))))
+                return fail(
+                    QStringLiteral("expected \"ticket TICKET\" (letters, digits, - and _)"));
+            replay.ticket =
+                QString::fromLatin1(ticket.data(), static_cast<qsizetype>(ticket.size()));
+        } else if (key == "t") {
             if (!in.unsignedField(a) || !in.atLineEnd())
                 return fail(QStringLiteral("expected \"t MILLISECONDS\""));
             replay.steps.push_back({Replay::Step::Tick, a, 0});
@@ -217,6 +239,13 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
             if (!in.unsignedField(a, INT32_MAX) || !in.atLineEnd())
                 return fail(QStringLiteral("expected \"e DIALOG\""));
             replay.steps.push_back({Replay::Step::Erase, a, 0});
+        } else if (key == "m") {
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            if (!in.unsignedField(a, INT32_MAX) || !in.signedField(x, kMaxPosition) ||
+                !in.signedField(y, kMaxPosition) || !in.atLineEnd())
+                return fail(QStringLiteral("expected \"m DIALOG X Y\""));
+            replay.steps.push_back({Replay::Step::Move, a, 0, x, y});
         } else if (key == "end") {
             const std::string_view how = in.word();
             replay.end = Replay::End::None;
@@ -229,8 +258,8 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
         } else {
             return fail(QStringLiteral("unknown line \"%1\"")
                             .arg(QString::fromUtf8(in.line().data(),
-                                                   static_cast<qsizetype>(
-                                                       std::min<std::size_t>(in.line().size(), 40)))));
+                                                   static_cast<qsizetype>(std::min<std::size_t>(
+                                                       in.line().size(), 40)))));
         }
     }
 
@@ -249,6 +278,16 @@ bool parse(const QByteArray& text, Replay& replay, QString& error) {
 }
 
 } // namespace
+
+bool isTicket(const QString& ticket) {
+    if (ticket.isEmpty() || ticket.size() > kMaxTicketLength)
+        return false;
+    for (const QChar c : ticket)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+              c == u'-' || c == u'_'))
+            return false;
+    return true;
+}
 
 const char* endName(Replay::End end) {
     for (const auto& e : kEndNames)
@@ -277,6 +316,8 @@ QByteArray toText(const Replay& replay) {
     line({"screen", n(replay.screen.width()), n(replay.screen.height())});
     line({"random", n(replay.randomState)});
     line({"ramp", n(replay.ramp)});
+    if (!replay.ticket.isEmpty())
+        line({"ticket", replay.ticket.toLatin1()});
     for (const Replay::Step& step : replay.steps) {
         switch (step.type) {
         case Replay::Step::Tick:
@@ -288,6 +329,9 @@ QByteArray toText(const Replay& replay) {
         case Replay::Step::Erase:
             line({"e", n(step.a)});
             break;
+        case Replay::Step::Move:
+            line({"m", n(step.a), n(step.x), n(step.y)});
+            break;
         }
     }
     line({"end", endName(replay.end)});
@@ -295,7 +339,9 @@ QByteArray toText(const Replay& replay) {
     return text;
 }
 
-QByteArray toFile(const Replay& replay) { return gzip(toText(replay)); }
+QByteArray toFile(const Replay& replay) {
+    return gzip(toText(replay));
+}
 
 bool read(const QByteArray& file, Replay& replay, QString& error) {
     if (file.isEmpty()) {

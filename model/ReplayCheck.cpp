@@ -110,8 +110,8 @@ ReplayCheck ReplayCheck::verify(const Replay& replay) {
     };
     auto invalid = [&](const GameModel& model, const QString& why) {
         finish(model);
-        check.reason = check.ticks > 0 ? QStringLiteral("tick %1: %2").arg(check.ticks).arg(why)
-                                       : why;
+        check.reason =
+            check.ticks > 0 ? QStringLiteral("tick %1: %2").arg(check.ticks).arg(why) : why;
         return check;
     };
 
@@ -126,8 +126,8 @@ ReplayCheck ReplayCheck::verify(const Replay& replay) {
                                   .arg(screen.width())
                                   .arg(screen.height()));
     if (replay.ramp < 0 || replay.ramp > GameModel::kRampMilliseconds)
-        return invalid(model, QStringLiteral("a ramp of %1 ms at Start is out of range")
-                                  .arg(replay.ramp));
+        return invalid(model,
+                       QStringLiteral("a ramp of %1 ms at Start is out of range").arg(replay.ramp));
 
     carry.random.setState(replay.randomState);
     carry.ramp = replay.ramp;
@@ -175,10 +175,28 @@ ReplayCheck ReplayCheck::verify(const Replay& replay) {
             break;
         case Replay::Step::Spawn:
             return invalid(model, QStringLiteral("a dialog size where no dialog spawns"));
+        case Replay::Step::Move: {
+            // The player drags a dialog by its caption with the mouse, which stays on the
+            // screen: at least a pixel of the dialog stays on it too.
+            const FallingDialog* dlg = model.find(static_cast<int>(step.a));
+            if (!dlg)
+                return invalid(
+                    model,
+                    QStringLiteral("move of dialog %1, which is not on the screen").arg(step.a));
+            const QRect moved(QPoint(step.x, step.y), dlg->rect.size());
+            if (!moved.intersects(QRect(QPoint(0, 0), screen)))
+                return invalid(model, QStringLiteral("dialog %1 moved to %2, %3, off the screen")
+                                          .arg(step.a)
+                                          .arg(step.x)
+                                          .arg(step.y));
+            model.Move(dlg->id, moved.topLeft());
+            break;
+        }
         case Replay::Step::Erase:
             if (!model.Erase(static_cast<int>(step.a)))
-                return invalid(model, QStringLiteral("erase of dialog %1, which is not on the screen")
-                                          .arg(step.a));
+                return invalid(
+                    model,
+                    QStringLiteral("erase of dialog %1, which is not on the screen").arg(step.a));
             break;
         }
     }
@@ -186,13 +204,15 @@ ReplayCheck ReplayCheck::verify(const Replay& replay) {
     switch (replay.end) {
     case Replay::End::Lives:
         if (model.IsRunning())
-            return invalid(model, QStringLiteral("the replay ends with no lives left, the game has %1")
-                                      .arg(model.lives()));
+            return invalid(model,
+                           QStringLiteral("the replay ends with no lives left, the game has %1")
+                               .arg(model.lives()));
         break;
     case Replay::End::Stop:
     case Replay::End::Exit:
         if (!model.IsRunning())
-            return invalid(model, QStringLiteral("the replay ends with a stop, the game had no lives left"));
+            return invalid(
+                model, QStringLiteral("the replay ends with a stop, the game had no lives left"));
         model.Stop(replay.end);
         break;
     case Replay::End::None:

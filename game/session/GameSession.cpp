@@ -41,7 +41,7 @@ void GameSession::StartWatching(QObject* owner, QEvent::Type message, const Repl
     m_nMessage = message;
     m_model.carry().random.setState(replay.randomState);
     m_model.carry().ramp = replay.ramp;
-    m_model.Start(replay.level, replay.screen, replay.program);
+    m_model.Start(replay.level, replay.screen, replay.program, replay.ticket);
 }
 
 void GameSession::End(Replay::End how) {
@@ -58,7 +58,17 @@ void GameSession::Tick() {
     const std::uint32_t now = TickClock::now();
     const std::uint32_t elapsed = now - m_dwLastTick;
     m_dwLastTick = now;
+    TakeMoves();
     TickBy(elapsed);
+}
+
+void GameSession::TakeMoves() {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const FallingDialog* dlg = m_model.dialogAt(slot);
+        SinkingDialog* w = dlg ? window(dlg->id) : nullptr;
+        if (w && w->GetWindowRect().topLeft() != dlg->rect.topLeft())
+            m_model.Move(dlg->id, w->GetWindowRect().topLeft());
+    }
 }
 
 void GameSession::TickBy(std::uint32_t elapsed) {

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QPointer>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,8 +15,8 @@ class SinkingDialog;
 // A game on the desktop: the GameModel's view and input. The owner's 50 ms timer calls Tick
 // while a game runs: it measures the tick, lets the model play it, and moves every joke dialog's
 // window where the model says; the windows of dialogs that sank off the bottom post their
-// notification. The player's erase reaches the model through the dialog (OnErase). The session
-// owns the windows, one for each dialog in the model's slots, and alone deletes them.
+// notification. The player's erase reaches the model through the dialog (OnErase), a drag by
+// the caption at the next tick (TakeMoves). The session owns the windows, one for each dialog in the model's slots, and alone deletes them.
 class GameSession : public GameView {
 public:
     static constexpr int kSlotCount = GameModel::kSlotCount;
@@ -47,16 +46,21 @@ public:
     int GetDifficulty() const { return m_model.GetDifficulty(); }
 
     // Watching a replay (ReplayViewer): the model starts as `replay`'s game started (its
-    // generator state and ramp, level and screen), and the viewer plays its ticks (TickBy) and
-    // erases (the window's OnErase) at their times. Each dialog's window is made as in a game,
-    // but the model is told the size the replay recorded, so it draws the same places; the
-    // window keeps its own size (another font may make it differ) at the model's place, and
-    // takes no input. End ends the watching as it ends a game.
+    // generator state and ramp, level, screen and ticket), and the viewer plays its ticks
+    // (TickBy), erases (the window's OnErase) and moves (the model's Move, shown at the next
+    // tick) at their times. Each dialog's window is made as in a game, but the model is told
+    // the size the replay recorded, so it draws the same places; the window keeps its own size
+    // (another font may make it differ) at the model's place, and takes no input, so it is
+    // never dragged (no TakeMoves). End ends the watching as it ends a game.
     void StartWatching(QObject* owner, QEvent::Type message, const Replay& replay);
     bool isWatching() const { return m_watching != nullptr; }
 
-    // One timer step: the tick's length from the clock, then the model's tick.
+    // One timer step: the tick's length from the clock, the windows the player dragged since
+    // the last one (TakeMoves), then the model's tick.
     void Tick();
+    // Tells the model of every window that is not where the model put it: the player dragged
+    // it by its caption (or another program moved it), and it sinks on from there.
+    void TakeMoves();
     // A tick of `elapsed` ms (Tick, and the viewer of a replay).
     void TickBy(std::uint32_t elapsed);
 

@@ -62,6 +62,11 @@ void ReplayViewer::playToNextTick() {
         case Replay::Step::Erase:
             erase(static_cast<int>(step.a));
             break;
+        case Replay::Step::Move:
+            // As the game took the player's drag: the model hears of it before the tick, and
+            // the tick puts the window there.
+            m_frame.session().model().Move(static_cast<int>(step.a), QPoint(step.x, step.y));
+            break;
         }
     }
     m_frame.StopWatching(m_replay.end);

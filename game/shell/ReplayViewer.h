@@ -16,7 +16,7 @@ class CMainFrame;
 // replay's game (CMainFrame::StartWatching): its session makes the dialogs' windows where the
 // model places them, and the viewer plays the steps, each tick when it is due (the recorded
 // times divided by the speed), then the erases that followed it, each through its window as
-// the player's erase went. The falls, the icon's lives and the report follow as in a game. When
+// the player's erase went, and the moves the next tick found. The falls, the icon's lives and the report follow as in a game. When
 // the steps are over the game ends as it ended, and its report shows.
 class ReplayViewer : public QObject {
     Q_OBJECT

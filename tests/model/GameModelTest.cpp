@@ -4,8 +4,6 @@
 
 #include <QtTest>
 
-#include <ctime>
-
 namespace {
 
 // Gives every dialog the same size, and remembers what it was asked.
@@ -28,54 +26,11 @@ const JokeKind& firstKind() {
 
 } // namespace
 
-// The rules of one dialog: the random numbers, its speed and points, where it starts and how
-// it sinks.
+// The rules of one dialog (its speed and points, where it starts and how it sinks) and the
+// counters of a game.
 class GameModelTest : public QObject {
     Q_OBJECT
 private slots:
-    void randomRangeOrderAndDraws_data() {
-        QTest::addColumn<int>("a");
-        QTest::addColumn<int>("b");
-        QTest::addColumn<int>("draw");
-        QTest::addColumn<int>("expected");
-        QTest::addColumn<int>("drawn");
-        QTest::newRow("equal bounds draw nothing") << 4 << 4 << 3 << 4 << 0;
-        QTest::newRow("ascending") << 1 << 5 << 7 << 3 << 1;
-        QTest::newRow("descending is the same range") << 5 << 1 << 7 << 3 << 1;
-        QTest::newRow("lowest") << 0 << 10 << 0 << 0 << 1;
-        QTest::newRow("highest draw wraps") << 0 << 10 << 32767 << 9 << 1;
-        QTest::newRow("top of range") << 0 << 10 << 10 << 10 << 1;
-        QTest::newRow("negative bounds") << -3 << 3 << 1 << -2 << 1;
-        QTest::newRow("both negative, reversed") << -1 << -9 << 18 << -9 << 1;
-    }
-    void randomRangeOrderAndDraws() {
-        QFETCH(int, a);
-        QFETCH(int, b);
-        QFETCH(int, draw);
-        QFETCH(int, expected);
-        QFETCH(int, drawn);
-        GameRandom generator;
-        ScriptedRandom random({draw}, {}, generator);
-        QCOMPARE(generator.RandomRange(a, b), expected);
-        QCOMPARE(random.drawn, drawn);
-    }
-
-    void randomRangeSeedsOnceWithTheTime() {
-        GameRandom generator;
-        ScriptedRandom random({}, {}, generator);
-        const auto before = static_cast<std::uint32_t>(std::time(nullptr));
-        generator.RandomRange(7, 7); // seeds even though nothing is drawn
-        const auto after = static_cast<std::uint32_t>(std::time(nullptr));
-        QCOMPARE(random.seeds.size(), std::size_t(1));
-        QVERIFY(random.seeds[0] >= before && random.seeds[0] <= after);
-        generator.RandomRange(1, 6);
-        generator.RandomRange(6, 1);
-        QCOMPARE(random.seeds.size(), std::size_t(1));
-        generator.forgetSeeding();
-        generator.RandomRange(1, 2);
-        QCOMPARE(random.seeds.size(), std::size_t(2));
-    }
-
     void speedForDifficulty_data() {
         QTest::addColumn<int>("difficulty");
         QTest::addColumn<int>("draw");

@@ -198,6 +198,27 @@ private slots:
     }
 
     // Plain text, as a person may write or mend it, is read as well as the compressed file.
+    // A game started from a ranking's ticket names it, and reads back with it.
+    void ticketRoundTrip() {
+        GameCarry carry;
+        GameModel model(carry);
+        ScriptedPlayer::SizingView view;
+        ScriptedPlayer::Script script;
+        script.maxTicks = 200;
+        ScriptedPlayer::play(model, script, view);
+        Replay replay = model.replay();
+        replay.ticket = QStringLiteral("Tk-0123_abc");
+        const QByteArray text = ReplayFormat::toText(replay);
+        QVERIFY(text.contains("\nramp " + QByteArray::number(replay.ramp) + "\nticket Tk-0123_abc\n"));
+        Replay read;
+        QString error;
+        QVERIFY2(ReplayFormat::read(ReplayFormat::toFile(replay), read, error), qPrintable(error));
+        QCOMPARE(read.ticket, replay.ticket);
+        QCOMPARE(ReplayFormat::toText(read), text);
+        QVERIFY(!ReplayFormat::isTicket(QString(ReplayFormat::kMaxTicketLength + 1, u'a')));
+        QVERIFY(ReplayFormat::isTicket(QString(ReplayFormat::kMaxTicketLength, u'a')));
+    }
+
     void readsPlainText() {
         GameCarry carry;
         GameModel model(carry);

@@ -187,8 +187,21 @@ private slots:
         QTest::newRow("a control character in the program name")
             << textReplacing(stopped, "\nprogram 1.0.0.111\n", "\nprogram 1.0.0.111\r\n")
             << V::Unreadable << "line 2: the program's name is not UTF-8 text";
-        QTest::newRow("an unknown line") << textReplacing(stopped, "\nt 50\n", "\nt 50\nm 1 2\n")
-                                         << V::Unreadable << "unknown line \"m 1 2\"";
+        QTest::newRow("a ticket with a space")
+            << textReplacing(stopped, "\nramp ", "\nticket ab cd\nramp ") << V::Unreadable
+            << "expected \"ramp MILLISECONDS\"";
+        QTest::newRow("a ticket of other characters")
+            << textReplacing(stopped, "\nt 50\n", "\nticket a/b\nt 50\n") << V::Unreadable
+            << "expected \"ticket TICKET\"";
+        QTest::newRow("a ticket after the first tick")
+            << textReplacing(stopped, "\nt 50\n", "\nt 50\nticket abc\n") << V::Unreadable
+            << "unknown line \"ticket abc\"";
+        QTest::newRow("an unknown line") << textReplacing(stopped, "\nt 50\n", "\nt 50\nw 1 2\n")
+                                         << V::Unreadable << "unknown line \"w 1 2\"";
+        QTest::newRow("a move without its y") << textReplacing(stopped, "\nt 50\n", "\nt 50\nm 1 2\n")
+                                              << V::Unreadable << "expected \"m DIALOG X Y\"";
+        QTest::newRow("a move at -0") << textReplacing(stopped, "\nt 50\n", "\nt 50\nm 1 -0 2\n")
+                                      << V::Unreadable << "expected \"m DIALOG X Y\"";
         QTest::newRow("an unknown end") << textReplacing(stopped, "\nend stop\n", "\nend pause\n")
                                         << V::Unreadable << "expected \"end stop\"";
         QTest::newRow("a short code")
@@ -315,6 +328,28 @@ private slots:
             << QStringLiteral("tick %1: erase of dialog %2, which is not on the screen")
                    .arg(fellAt)
                    .arg(fallen);
+
+        // Moves: only of a dialog on the screen, and never wholly off it (the mouse that drags
+        // it stays on the screen).
+        const auto insertMove = [](std::size_t at, std::uint32_t id, int x, int y) {
+            return [at, id, x, y](Replay& r) {
+                r.steps.insert(r.steps.begin() + static_cast<std::ptrdiff_t>(at),
+                               {Replay::Step::Move, id, 0, x, y});
+            };
+        };
+        const std::uint32_t firstId = stopped.steps[firstErase].a;
+        QTest::newRow("move of a dialog never spawned")
+            << asFile(changed(stopped, insertMove(lastTick, 9999, 10, 10))) << V::Invalid
+            << "move of dialog 9999, which is not on the screen";
+        QTest::newRow("move of a dialog already erased")
+            << asFile(changed(stopped, insertMove(firstErase + 1, firstId, 10, 10))) << V::Invalid
+            << QStringLiteral("move of dialog %1, which is not on the screen").arg(firstId);
+        QTest::newRow("move above the screen")
+            << asFile(changed(stopped, insertMove(firstErase, firstId, 10, -5000))) << V::Invalid
+            << QStringLiteral("dialog %1 moved to 10, -5000, off the screen").arg(firstId);
+        QTest::newRow("move past the right edge")
+            << asFile(changed(stopped, insertMove(firstErase, firstId, 100000, 10))) << V::Invalid
+            << QStringLiteral("dialog %1 moved to 100000, 10, off the screen").arg(firstId);
 
         // The end of the game.
         QTest::newRow("a tick after the game ended by lives")

@@ -350,6 +350,26 @@ private slots:
         session.End();
     }
 
+    // A window the player dragged by its caption sinks on from where it was dropped: the next
+    // tick tells the model, which records the move for the replay.
+    void draggedDialogSinksFromWhereItIs() {
+        GameSession session(makeFakeDialog);
+        PostedMessages owner(PostedMessages::removingFrom(session));
+        session.Start(&owner, SinkwinMessage::type(), 1);
+        SinkingDialog* dlg = session.Spawn(JokeCatalogue::kinds()[0]);
+        tick(session);
+        dlg->move(300, 200); // as the caption's drag moves it
+        tick(session, 100);
+        QCOMPARE(dlg->GetWindowRect().topLeft(), QPoint(300, 200 + 2 * dlg->speed()));
+        QCOMPARE(session.model().dialogAt(0)->rect.topLeft(), dlg->GetWindowRect().topLeft());
+        const Replay::Step& move = session.model().replay().steps.end()[-2];
+        QCOMPARE(move.type, Replay::Step::Move);
+        QCOMPARE(QPoint(move.x, move.y), QPoint(300, 200));
+        tick(session); // an undisturbed tick records no move
+        QCOMPARE(session.model().replay().steps.back().type, Replay::Step::Tick);
+        session.End();
+    }
+
     // End destroys every dialog, posts nothing, and drops the notifications still waiting.
     void endDestroysEverythingAndPostsNothing() {
         GameSession session(makeFakeDialog);

@@ -375,9 +375,13 @@ private slots:
         for (int n = 0; n < 6000 && session.IsRunning(); ++n) {
             m_clock.advance(n % 9 == 0 ? 67 : 50);
             frame.OnTimer();
-            if (n % 5 == 0)
+            if (n % 40 == 0)
                 if (SinkingDialog* dlg = session.dialogAt(n % 3); dlg && !dlg->hasNotified())
                     dlg->OnErase();
+            // Now and then the player drags a dialog back up by its caption.
+            for (int slot = 0; n % 7 == 0 && slot < GameSession::kSlotCount; ++slot)
+                if (SinkingDialog* dlg = session.dialogAt(slot); dlg && dlg->pos().y() > 50)
+                    dlg->move(dlg->pos() - QPoint(0, 40));
             QCoreApplication::sendPostedEvents(&frame, SinkwinMessage::type());
         }
         frame.OnStop();
@@ -394,6 +398,9 @@ private slots:
         QCOMPARE(check.score, m_reports[0].score);
         QCOMPARE(check.erased, m_reports[0].erased);
         QVERIFY(check.erased > 0);
+        const std::vector<Replay::Step>& steps = session.model().replay().steps;
+        QVERIFY(std::any_of(steps.begin(), steps.end(),
+                            [](const Replay::Step& s) { return s.type == Replay::Step::Move; }));
     }
 
     // A log that cannot be written costs only its line and the replay: the report shows, and
