@@ -44,6 +44,14 @@ void GameSession::StartWatching(QObject* owner, QEvent::Type message, const Repl
     m_model.Start(replay.level, replay.screen, replay.program, replay.ticket);
 }
 
+void GameSession::PlayMove(int id, QPoint topLeft) {
+    if (!m_model.Move(id, topLeft))
+        return;
+    const FallingDialog* dlg = m_model.find(id);
+    if (SinkingDialog* w = window(id); w && dlg)
+        place(w, *dlg);
+}
+
 void GameSession::End(Replay::End how) {
     m_bRunning = false;
     m_model.Stop(how);

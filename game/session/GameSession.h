@@ -47,13 +47,16 @@ public:
 
     // Watching a replay (ReplayViewer): the model starts as `replay`'s game started (its
     // generator state and ramp, level, screen and ticket), and the viewer plays its ticks
-    // (TickBy), erases (the window's OnErase) and moves (the model's Move, shown at the next
-    // tick) at their times. Each dialog's window is made as in a game, but the model is told
-    // the size the replay recorded, so it draws the same places; the window keeps its own size
-    // (another font may make it differ) at the model's place, and takes no input, so it is
-    // never dragged (no TakeMoves). End ends the watching as it ends a game.
+    // (TickBy), erases (the window's OnErase) and moves (PlayMove) at their times. Each
+    // dialog's window is made as in a game, but the model is told the size the replay
+    // recorded, so it draws the same places; the window keeps its own size (another font may
+    // make it differ) at the model's place, and takes no input, so it is never dragged (no
+    // TakeMoves). End ends the watching as it ends a game.
     void StartWatching(QObject* owner, QEvent::Type message, const Replay& replay);
     bool isWatching() const { return m_watching != nullptr; }
+    // Watching: the replay's player dragged dialog `id` to `topLeft`: the model's Move, and its
+    // window goes there at once.
+    void PlayMove(int id, QPoint topLeft);
 
     // One timer step: the tick's length from the clock, the windows the player dragged since
     // the last one (TakeMoves), then the model's tick.

@@ -63,9 +63,7 @@ void ReplayViewer::playToNextTick() {
             erase(static_cast<int>(step.a));
             break;
         case Replay::Step::Move:
-            // As the game took the player's drag: the model hears of it before the tick, and
-            // the tick puts the window there.
-            m_frame.session().model().Move(static_cast<int>(step.a), QPoint(step.x, step.y));
+            m_frame.session().PlayMove(static_cast<int>(step.a), QPoint(step.x, step.y));
             break;
         }
     }
