@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -61,6 +62,8 @@ std::map<int, QRect> dialogsAfter(const Replay& replay, std::size_t count) {
             model.Tick(step.a, &sizes);
         else if (step.type == Replay::Step::Erase)
             model.Erase(static_cast<int>(step.a));
+        else if (step.type == Replay::Step::Move)
+            model.Move(static_cast<int>(step.a), QPoint(step.x, step.y));
     }
     std::map<int, QRect> live;
     for (int slot = 0; slot < GameModel::kSlotCount; ++slot)
@@ -113,12 +116,14 @@ private slots:
         QTest::addColumn<int>("end");
         // Played on a desktop whose font makes every window larger than here.
         QTest::addColumn<bool>("otherFont");
+        QTest::addColumn<double>("moveChance");
 
-        QTest::newRow("stopped, dialogs erased")
-            << 3 << 0.05 << 500 << int(Replay::End::Stop) << false;
-        QTest::newRow("the last life lost") << 5 << 0.0 << 5000 << int(Replay::End::Lives) << false;
+        QTest::newRow("stopped, dialogs erased and dragged")
+            << 3 << 0.05 << 500 << int(Replay::End::Stop) << false << 0.03;
+        QTest::newRow("the last life lost")
+            << 5 << 0.0 << 5000 << int(Replay::End::Lives) << false << 0.0;
         QTest::newRow("exit during the game, another font")
-            << 5 << 0.02 << 400 << int(Replay::End::Exit) << true;
+            << 5 << 0.02 << 400 << int(Replay::End::Exit) << true << 0.0;
     }
     void watchesTheGameAsPlayed() {
         QFETCH(int, level);
@@ -126,6 +131,7 @@ private slots:
         QFETCH(int, maxTicks);
         QFETCH(int, end);
         QFETCH(bool, otherFont);
+        QFETCH(double, moveChance);
 
         ScriptedPlayer::Script script;
         if (otherFont)
@@ -135,12 +141,17 @@ private slots:
         script.randomState = 20261213u + static_cast<std::uint32_t>(level);
         script.ramp = 29000; // the difficulty rises at once
         script.eraseChance = eraseChance;
+        script.moveChance = moveChance;
         script.maxTicks = maxTicks;
         script.stopAs = end == int(Replay::End::Exit) ? Replay::End::Exit : Replay::End::Stop;
         script.tick = [timer = ScriptedPlayer::PreciseTimer(7)]() mutable { return timer.next(); };
         const Game game = play(script);
         const Replay& replay = game.replay;
         QCOMPARE(int(replay.end), end);
+        QCOMPARE(
+            std::any_of(replay.steps.begin(), replay.steps.end(),
+                        [](const Replay::Step& step) { return step.type == Replay::Step::Move; }),
+            moveChance > 0);
         QVERIFY(ReplayCheck::verify(replay).verdict == ReplayCheck::Verdict::Verified);
 
         GameCarry carry;
