@@ -105,7 +105,10 @@ def main():
     results = os.path.join(work.name, "results.jsonl")
     write_results(results, 20000 if args.quick else 400000)
     submit = [os.path.join(HERE, "ranking_submit.lua"), results, str(WRK_THREADS)]
-    server_args = ["--listen", "127.0.0.1:0", "--rate-limit", "0", "--max-per-address", "1000"]
+    # The results are code-only (the storage path is measured, not the replay check, which
+    # bench_replaycheck times): a board that takes them.
+    server_args = ["--listen", "127.0.0.1:0", "--rate-limit", "0", "--max-per-address", "1000",
+                   "--accept-unverified"]
     serving = r"serving http://127\.0\.0\.1:(\d+)/"
 
     hello, hello_port = start([args.hello, "0"], os.path.join(work.name, "hello.log"),

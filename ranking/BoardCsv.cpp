@@ -68,7 +68,7 @@ Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
             if (parsed.isValid())
                 handedIn = parsed.toSecsSinceEpoch();
         }
-        if (store.add(outcome.result, handedIn).duplicate)
+        if (store.add(outcome.result, handedIn).duplicate())
             ++summary.duplicates;
         else
             ++summary.stored;
@@ -77,7 +77,7 @@ Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
 }
 
 std::string exportCsv(RankingStore& store) {
-    std::string csv = "level,score,erased,code,name,handed_in\n";
+    std::string csv = "level,score,erased,code,name,handed_in,standing\n";
     store.forEach([&](const BoardEntry& entry) {
         const Submission& r = entry.result;
         csv += std::to_string(r.level) + ',' + std::to_string(r.score) + ',' +
@@ -85,7 +85,7 @@ std::string exportCsv(RankingStore& store) {
         CsvFields::append(csv, r.code);
         csv += ',';
         CsvFields::append(csv, r.name);
-        csv += ',' + isoTime(entry.handedIn) + '\n';
+        csv += ',' + isoTime(entry.handedIn) + ',' + standingName(entry.standing) + '\n';
     });
     return csv;
 }

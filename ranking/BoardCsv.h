@@ -8,7 +8,8 @@
 class RankingStore;
 
 // A whole board in the checker's CSV: the columns level, score, erased and code (as
-// `sinkwin-check --batch` reads them) and then name and handed_in, the time in UTC (ISO 8601).
+// `sinkwin-check --batch` reads them) and then name, handed_in (the time in UTC, ISO 8601) and
+// standing ("live", "verified" or "unverified"). Replays are not in it.
 namespace BoardCsv {
 
 struct Refused {
@@ -22,8 +23,9 @@ struct Summary {
     std::vector<Refused> refused;
 };
 
-// Verifies each line as a submission is verified and stores what verifies. `now` is the time
-// of lines without a readable handed_in.
+// Verifies each line as a submission's numbers and code are verified and stores what verifies,
+// as unverified entries whatever their standing column says (a line carries no replay to prove
+// more). `now` is the time of lines without a readable handed_in.
 Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now);
 
 // The whole board in that format, level by level, best first.

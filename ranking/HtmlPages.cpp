@@ -44,6 +44,11 @@ td.name{word-break:break-all;min-width:6em}
 .when{white-space:nowrap}
 td.when{color:#404040;font-size:.9em}
 tr.mark td{background:#ffff80}
+.proof{white-space:nowrap;font-size:.9em}
+a.proof.live{color:#b00000;font-weight:bold}
+span.proof{color:#606060}
+.legend{font-size:.8em;color:#404040;margin:.6em 0 0}
+.nowrap{white-space:nowrap}
 tr.top1 .rank{font-weight:bold;color:#b00000}
 .empty{padding:1.2em;text-align:center}
 .pager{display:flex;justify-content:space-between;align-items:center;gap:8px;margin-top:8px}
@@ -97,10 +102,14 @@ std::string number(long long value) {
 
 // Digits grouped by thousands, as scores are read.
 std::string grouped(long long value) {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-')
+            out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string handedIn(std::int64_t seconds) {
@@ -116,14 +125,9 @@ const std::string& iconUri() {
     return uri;
 }
 
-// A link to one of the board's pages, with the entry to mark.
+// A link to one of the board's pages, with the entry to mark, as an attribute's value.
 std::string boardLink(int level, int page = 1, std::int64_t highlight = 0) {
-    std::string url = "/?level=" + number(level);
-    if (page > 1)
-        url += "&amp;page=" + number(page);
-    if (highlight)
-        url += "&amp;mark=" + number(highlight) + "#e" + number(highlight);
-    return url;
+    return escaped(boardUrl(level, page, highlight));
 }
 
 std::string page(const std::string& title, const std::string& body) {
@@ -157,6 +161,28 @@ std::string tabs(int current) {
     return html + "</nav>";
 }
 
+// An entry's standing as a mark; the marks of entries with a replay link it.
+std::string proof(const BoardEntry& entry) {
+    switch (entry.standing) {
+    case Standing::Live:
+        return "<a class=\"proof live\" href=\"" + replayUrl(entry.id) +
+               "\" title=\"ライブ: リプレイをダウンロード\">◎ライブ</a>";
+    case Standing::Verified:
+        return "<a class=\"proof\" href=\"" + replayUrl(entry.id) +
+               "\" title=\"検証済み: リプレイをダウンロード\">○検証</a>";
+    case Standing::Unverified:
+        break;
+    }
+    return "<span class=\"proof\" title=\"パスワードだけの結果 (リプレイなし)\">△申告</span>";
+}
+
+constexpr char kLegend[] =
+    "<p class=\"legend\">◎ライブ: このランキングが配った種から、その時間内に遊ばれたゲーム　"
+    "○検証: リプレイでゲームを確かめた結果　△申告: パスワードだけの結果 (リプレイなし)。"
+    "順位は得点の順で、印は順位を変えません。◎と○からリプレイ (.swr) をダウンロードでき、"
+    "<span class=\"nowrap\">sinkwin --watch</span> で見たり "
+    "<span class=\"nowrap\">sinkwin-check --replay</span> で確かめたりできます。</p>";
+
 std::string rows(const std::vector<BoardEntry>& entries, std::int64_t highlight) {
     std::string html;
     for (const BoardEntry& entry : entries) {
@@ -171,15 +197,16 @@ std::string rows(const std::vector<BoardEntry>& entries, std::int64_t highlight)
         html += "><td class=\"num rank\">" + number(entry.rank) + "位</td><td class=\"name\">" +
                 nameHtml(entry.result.name) + "</td><td class=\"num\">" +
                 grouped(entry.result.score) + "</td><td class=\"num\">" +
-                number(entry.result.erased) + "</td><td class=\"when\">" +
-                handedIn(entry.handedIn) + "</td></tr>";
+                number(entry.result.erased) + "</td><td>" + proof(entry) +
+                "</td><td class=\"when\">" + handedIn(entry.handedIn) + "</td></tr>";
     }
     return html;
 }
 
 constexpr char kTableHead[] =
     "<div class=\"sunken\"><table><thead><tr><th>順位</th><th>名前</th><th>得点</th>"
-    "<th>消した<br>ダイアログ</th><th class=\"when\">登録日時</th></tr></thead><tbody>";
+    "<th>消した<br>ダイアログ</th><th>記録</th><th class=\"when\">登録日時</th></tr></thead>"
+    "<tbody>";
 constexpr char kTableTail[] = "</tbody></table></div>";
 
 std::string field(const char* label, const char* name, const std::string& value,
@@ -189,7 +216,8 @@ std::string field(const char* label, const char* name, const std::string& value,
 }
 
 std::string form(const FormValues& values) {
-    std::string html = "<form method=\"post\" action=\"/submit\" class=\"panel\">"
+    std::string html = "<form method=\"post\" action=\"/submit\" "
+                       "enctype=\"multipart/form-data\" class=\"panel\">"
                        "<div class=\"fields\"><label for=\"level\">レベル</label>"
                        "<select id=\"level\" name=\"level\">";
     for (int level = GameRules::kMinLevel; level <= GameRules::kMaxLevel; ++level) {
@@ -204,6 +232,8 @@ std::string form(const FormValues& values) {
                   "inputmode=\"numeric\" autocomplete=\"off\"");
     html += field("パスワード", "code", values.code,
                   "autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"");
+    html += "<label for=\"replay\">リプレイ</label><input id=\"replay\" name=\"replay\" "
+            "type=\"file\" accept=\".swr,application/gzip\">";
     html += field("名前", "name", values.name,
                   "autocomplete=\"nickname\" placeholder=\"" +
                       number(ResultVerifier::kMaxNameLength) + "文字まで\"");
@@ -229,6 +259,19 @@ std::string invalidText(const std::string& field) {
 }
 
 } // namespace
+
+std::string boardUrl(int level, int page, std::int64_t highlight) {
+    std::string url = "/?level=" + number(level);
+    if (page > 1)
+        url += "&page=" + number(page);
+    if (highlight)
+        url += "&mark=" + number(highlight) + "#e" + number(highlight);
+    return url;
+}
+
+std::string replayUrl(std::int64_t id) {
+    return "/api/results/" + number(id) + "/replay";
+}
 
 std::string board(const BoardView& view) {
     const int pages = std::max(1, (view.total + kPageSize - 1) / kPageSize);
@@ -263,12 +306,13 @@ std::string board(const BoardView& view) {
     html += kTableHead;
     if (view.entries.empty())
         html +=
-            "<tr><td colspan=\"5\" class=\"empty\">" +
+            "<tr><td colspan=\"6\" class=\"empty\">" +
             std::string(view.total == 0 ? "まだだれも登録していません。一番乗りのチャンス！ (^o^)"
                                         : "このページには誰もいません。") +
             "</td></tr>";
     html += rows(view.entries, view.highlight);
     html += kTableTail;
+    html += kLegend;
 
     html += "<div class=\"pager\">";
     html += view.page > 1
@@ -286,25 +330,31 @@ std::string board(const BoardView& view) {
 
 std::string submitForm(const FormValues& values) {
     std::string html = "<h1>結果を送る</h1><p>ゲームオーバーの画面に出たレベル・得点・消した"
-                       "ダイアログの数・パスワードを入れて、名前をつけて送ってください。"
-                       "パスワードが合っていればランキングに載ります。</p>";
+                       "ダイアログの数・パスワードを入れ、そのゲームのリプレイ (.swr、ふつうは "
+                       "~/.local/share/sinkwin/replays/ にあります) を選んで、名前をつけて送って"
+                       "ください。リプレイでゲームを確かめてからランキングに載せます。</p>";
     html += form(values);
     return page(std::string("結果を送る - ") + kTitle, html);
 }
 
-std::string answer(const Answer& answer, const FormValues& values) {
-    using Verdict = ResultVerifier::Verdict;
-    const ResultVerifier::Outcome& outcome = answer.outcome;
-    std::string face, text, reason;
-    bool good = false;
+std::string answer(const SubmitFlow::Outcome& outcome, const FormValues& values) {
+    using Verdict = SubmitFlow::Verdict;
+    std::string face = "(・_・;)", text, reason = outcome.reason;
     switch (outcome.verdict) {
     case Verdict::Ok:
-        good = true;
-        face = answer.duplicate ? "(^_^;)" : "(^-^)";
-        text = (answer.duplicate ? std::string("この結果はもう登録されています。")
-                                 : std::string("登録しました！ ")) +
-               levelName(answer.entry.result.level) + "で " + number(answer.entry.rank) + "位です";
+    case Verdict::Duplicate: {
+        const BoardEntry& entry = outcome.entry;
+        face = outcome.verdict == Verdict::Ok ? "(^-^)" : "(^_^;)";
+        text = (outcome.verdict == Verdict::Ok ? std::string("登録しました！ ")
+                                               : std::string("この結果はもう登録されています。")) +
+               levelName(entry.result.level) + "で " + number(entry.rank) + "位です (" +
+               (entry.standing == Standing::Live       ? "ライブ"
+                : entry.standing == Standing::Verified ? "リプレイで検証済み"
+                                                       : "パスワードのみ") +
+               ")";
+        reason.clear();
         break;
+    }
     case Verdict::Wrong:
         face = "(;_;)";
         text = "パスワードが違います";
@@ -312,14 +362,33 @@ std::string answer(const Answer& answer, const FormValues& values) {
     case Verdict::Implausible:
         face = "(@_@)";
         text = "このレベルのゲームでは出せない結果です";
-        reason = outcome.reason;
         break;
     case Verdict::Invalid:
-        face = "(・_・;)";
-        text = invalidText(outcome.field);
-        reason = outcome.reason;
+        text = outcome.field == "replay" ? "リプレイを読めないか、ゲームでは起こりえない内容です"
+                                         : invalidText(outcome.field);
+        break;
+    case Verdict::Unverified:
+        face = "(・_・)";
+        text = "このランキングはリプレイのついた結果だけを受け付けます。そのゲームのリプレイ "
+               "(.swr) を選んでください";
+        reason.clear();
+        break;
+    case Verdict::Mismatch: {
+        face = "(@_@)";
+        text = "リプレイのゲームの結果と、入れた結果が違います";
+        const SubmitFlow::Played& played = *outcome.played;
+        reason = "リプレイの結果: " + levelName(played.level) + "、得点 " + grouped(played.score) +
+                 "、消したダイアログ " + number(played.erased) + "、パスワード " + played.code;
         break;
     }
+    case Verdict::Ticket:
+        text = "このゲームのチケットは使えません";
+        break;
+    case Verdict::Copied:
+        text = "このゲームはもう別の名前で登録されています";
+        break;
+    }
+    const bool good = outcome.stored();
     std::string html = "<h1>結果を送る</h1><div class=\"panel\"><div class=\"verdict" +
                        std::string(good ? "" : " bad") + "\"><span class=\"face\">" + face +
                        "</span><div><div class=\"text\">" + text + "</div>";
@@ -327,14 +396,15 @@ std::string answer(const Answer& answer, const FormValues& values) {
         html += "<p class=\"reason\">" + escaped(reason) + "</p>";
     html += "</div></div>";
     if (good) {
-        html +=
-            "<div class=\"actions\"><a class=\"button\" href=\"" +
-            boardLink(answer.entry.result.level, answer.position / kPageSize + 1, answer.entry.id) +
-            "\">ランキングで見る</a><a class=\"button\" href=\"/submit\">ほかの結果を送る</a>"
-            "</div></div>";
+        const BoardEntry& entry = outcome.entry;
+        html += "<div class=\"actions\"><a class=\"button\" href=\"" +
+                boardLink(entry.result.level, outcome.position / kPageSize + 1, entry.id) +
+                "\">ランキングで見る</a><a class=\"button\" href=\"/submit\">ほかの結果を送る</a>"
+                "</div></div>";
         return page(std::string("登録しました - ") + kTitle, html);
     }
-    html += "</div><p>直してもう一度送ってください。</p>" + form(values);
+    html += "</div><p>直してもう一度送ってください (リプレイのファイルは選び直してください)。</p>" +
+            form(values);
     return page(std::string("結果を送る - ") + kTitle, html);
 }
 

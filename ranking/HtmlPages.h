@@ -3,6 +3,7 @@
 #include "common/GameRules.h"
 #include "ranking/ResultVerifier.h"
 #include "ranking/Submission.h"
+#include "ranking/SubmitFlow.h"
 
 #include <string>
 #include <vector>
@@ -30,17 +31,15 @@ struct FormValues {
     std::string level, score, erased, code, name;
 };
 
-// The answer to a handed-in result.
-struct Answer {
-    ResultVerifier::Outcome outcome;
-    bool duplicate = false;
-    BoardEntry entry; // when stored or already there
-    int position = 0; // the entry's place on the board, from 0
-};
+// The address of a board page, with an entry to mark (0: none): "/?level=3&page=2&mark=7#e7".
+std::string boardUrl(int level, int page = 1, std::int64_t highlight = 0);
+// The address of an entry's replay file.
+std::string replayUrl(std::int64_t id);
 
 std::string board(const BoardView& view);
 std::string submitForm(const FormValues& values);
-std::string answer(const Answer& answer, const FormValues& values);
+// The answer to a handed-in result; a refused one shows the form again, filled in.
+std::string answer(const SubmitFlow::Outcome& outcome, const FormValues& values);
 // A page that only says something: errors, the rate limit.
 std::string notice(const std::string& title, const std::string& text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,3 +35,22 @@ struct HttpResponse {
 
 // Splits an application/x-www-form-urlencoded text ("a=1&b=x+y%21") into its pairs.
 HttpRequest::Pairs parseFormText(std::string_view text);
+
+// One part of a multipart/form-data body (RFC 7578): a field, or a file with its name.
+struct FormPart {
+    std::string name;
+    std::string content;
+    bool isFile = false;  // the part named a filename (perhaps an empty one: no file chosen)
+    std::string filename; // as the client gave it
+};
+
+// The boundary of a multipart/form-data Content-Type, or nothing when it is not one (or
+// names no usable boundary).
+std::optional<std::string> multipartBoundary(std::string_view contentType);
+
+// Splits a multipart/form-data body into its parts; nothing when it is not well formed (no
+// closing delimiter, a part without headers or without a form-data name, more than
+// kMaxFormParts parts).
+inline constexpr std::size_t kMaxFormParts = 64;
+std::optional<std::vector<FormPart>> parseMultipart(std::string_view boundary,
+                                                    std::string_view body);

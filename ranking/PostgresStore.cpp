@@ -16,6 +16,17 @@ constexpr const char* kMigrations[] = {
     " UNIQUE (level, score, erased, name));"
     "CREATE INDEX results_board ON results (level, score DESC, erased DESC, id);"
     "CREATE INDEX results_name ON results (level, name);",
+    // Replays, standings and game tickets. The entries kept so far were proven by their codes
+    // alone: they stay, as unverified.
+    "ALTER TABLE results ADD COLUMN standing TEXT NOT NULL DEFAULT 'unverified'"
+    " CHECK (standing IN ('unverified', 'verified', 'live')),"
+    " ADD COLUMN replay BYTEA CHECK (octet_length(replay) <= 2097152),"
+    " ADD COLUMN game_digest TEXT UNIQUE,"
+    " ADD COLUMN submit_key TEXT UNIQUE;"
+    "CREATE TABLE tickets ("
+    " token TEXT PRIMARY KEY, seed BIGINT NOT NULL, issued_ms BIGINT NOT NULL,"
+    " used_ms BIGINT, entry_id BIGINT);"
+    "CREATE INDEX tickets_unused ON tickets (issued_ms) WHERE used_ms IS NULL;",
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 
@@ -58,6 +69,17 @@ public:
     std::string_view text(int column) const override {
         return {PQgetvalue(m_result, m_row, column),
                 static_cast<std::size_t>(PQgetlength(m_result, m_row, column))};
+    }
+    std::string bytes(int column) const override {
+        // Answers come as text: a bytea as "\x" and hex digits.
+        std::size_t size = 0;
+        unsigned char* data = PQunescapeBytea(
+            reinterpret_cast<const unsigned char*>(PQgetvalue(m_result, m_row, column)), &size);
+        if (!data)
+            throw RankingStore::Error("PostgreSQL: out of memory reading a replay");
+        std::string out(reinterpret_cast<const char*>(data), size);
+        PQfreemem(data);
+        return out;
     }
 
 private:
@@ -116,14 +138,44 @@ int PostgresStore::schemaVersion() {
 
 std::int64_t PostgresStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
                                 const RowVisitor& visit) {
+    std::int64_t changed = 0;
+    onConnection([&](Connection& connection) { changed = runOn(connection, id, params, visit); });
+    return changed;
+}
+
+void PostgresStore::transaction(const Work& work) {
+    struct OnConnection : Session {
+        Connection& connection;
+        explicit OnConnection(Connection& c) : connection(c) {}
+        std::int64_t run(StoreStatements::Id id, std::initializer_list<Param> params,
+                         const RowVisitor& visit) override {
+            return runOn(connection, id, params, visit);
+        }
+    };
+    onConnection([&](Connection& connection) {
+        connection.exec("BEGIN");
+        try {
+            OnConnection session(connection);
+            connection.exec(work(session) ? "COMMIT" : "ROLLBACK");
+        } catch (...) {
+            if (!connection.broken())
+                PQclear(PQexec(connection.pg, "ROLLBACK"));
+            throw;
+        }
+    });
+}
+
+void PostgresStore::onConnection(const std::function<void(Connection&)>& use) {
     // A connection that broke (the database restarted, the network dropped it) is closed, and
-    // so are the idle ones made before the break; the statement is then tried once more on a
-    // new connection. Trying again is safe: reads change nothing, an insert that did commit
-    // before the break is found as a duplicate, and a removal finds nothing to remove.
+    // so are the idle ones made before the break; the work is then tried once more on a new
+    // connection. Trying again is safe: reads change nothing; a transaction that did commit
+    // before the break finds its entry as a duplicate (and takes no ticket), one that did not
+    // is done anew; a removal finds nothing to remove.
     for (int attempt = 0;; ++attempt) {
         auto connection = m_pool.acquire();
         try {
-            return runOn(*connection, id, params, visit);
+            use(*connection);
+            return;
         } catch (const Error&) {
             if (!connection->broken())
                 throw;
@@ -140,35 +192,36 @@ std::int64_t PostgresStore::runOn(Connection& connection, StoreStatements::Id id
     const std::string name = "s" + std::to_string(static_cast<int>(id));
     if (!connection.prepared[id]) {
         const Result prepared{
-            PQprepare(connection.pg, name.c_str(), StoreStatements::kText[id], 0, nullptr)};
+            PQprepare(connection.pg, name.c_str(), StoreStatements::text(id).c_str(), 0, nullptr)};
         if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
             throw Error("PostgreSQL cannot prepare a statement: " + connection.error());
         connection.prepared[id] = true;
     }
-    // Every value goes as text; the server reads it as the parameter's type.
-    std::array<std::string, 8> numbers;
-    std::array<const char*, 8> values{};
-    std::array<int, 8> lengths{};
+    // Numbers go as text, which the server reads as the parameter's type; text and bytes go
+    // by length in the binary format, which for text and bytea columns is the bytes themselves.
+    constexpr std::size_t kMaxParams = 12;
+    std::array<std::string, kMaxParams> numbers;
+    std::array<const char*, kMaxParams> values{};
+    std::array<int, kMaxParams> lengths{};
+    std::array<int, kMaxParams> formats{};
     std::size_t count = 0;
     for (const Param& param : params) {
+        if (count == kMaxParams)
+            throw Error("a statement with too many parameters");
         if (const auto* number = std::get_if<std::int64_t>(&param)) {
             numbers[count] = std::to_string(*number);
             values[count] = numbers[count].c_str();
             lengths[count] = static_cast<int>(numbers[count].size());
-        } else {
-            const std::string_view text = std::get<std::string_view>(param);
-            values[count] = text.data();
-            lengths[count] = static_cast<int>(text.size());
-        }
+        } else if (const auto* text = std::get_if<std::string_view>(&param)) {
+            values[count] = text->data();
+            lengths[count] = static_cast<int>(text->size());
+            formats[count] = 1;
+        } else if (const auto* bytes = std::get_if<Bytes>(&param)) {
+            values[count] = bytes->data.data();
+            lengths[count] = static_cast<int>(bytes->data.size());
+            formats[count] = 1;
+        } // NULL: no value
         ++count;
-    }
-    // Text parameters are passed by length, so they are flagged as binary (raw bytes), which
-    // for text columns is the same UTF-8; numbers stay in text format.
-    std::array<int, 8> formats{};
-    {
-        std::size_t i = 0;
-        for (const Param& param : params)
-            formats[i++] = std::holds_alternative<std::string_view>(param) ? 1 : 0;
     }
     const Result result{PQexecPrepared(connection.pg, name.c_str(), static_cast<int>(count),
                                        values.data(), lengths.data(), formats.data(), 0)};

@@ -3,6 +3,7 @@
 #include "ranking/ConnectionPool.h"
 #include "ranking/SqlStore.h"
 
+#include <functional>
 #include <string>
 
 // The board in a PostgreSQL database, for rankings that several server processes serve
@@ -20,12 +21,15 @@ public:
 protected:
     std::int64_t run(StoreStatements::Id statement, std::initializer_list<Param> params,
                      const RowVisitor& visit) override;
+    void transaction(const Work& work) override;
 
 private:
     struct Connection;
     std::unique_ptr<Connection> connect();
-    std::int64_t runOn(Connection& connection, StoreStatements::Id statement,
-                       std::initializer_list<Param> params, const RowVisitor& visit);
+    // Runs `use` on a pooled connection, once more on a new one when the connection broke.
+    void onConnection(const std::function<void(Connection&)>& use);
+    static std::int64_t runOn(Connection& connection, StoreStatements::Id statement,
+                              std::initializer_list<Param> params, const RowVisitor& visit);
     void migrate();
 
     std::string m_conninfo;

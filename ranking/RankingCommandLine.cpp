@@ -48,7 +48,10 @@ const char* helpText() {
            "  --token-file FILE        the keepers' token (or the environment variable\n"
            "                           SINKWIN_RANKING_TOKEN); without one, keeper calls are off\n"
            "  --rate-limit N           results one address may hand in per minute (default 10;\n"
-           "                           0: no limit)\n"
+           "                           0: no limit), and game tickets it may take alike\n"
+           "  --accept-unverified      also take results without a replay (by their code\n"
+           "                           alone), marked as such; by default a result needs the\n"
+           "                           replay of its game\n"
            "  --trusted-proxy ADDR     a reverse proxy: its requests count for the address it\n"
            "                           appends to X-Forwarded-For\n"
            "  --threads N              worker threads (default 8)\n"
@@ -57,7 +60,8 @@ const char* helpText() {
            "  --timeout SECONDS        close a connection silent this long (default 15)\n"
            "  --help, --version\n"
            "\n"
-           "Pages: /  /submit   API: POST /api/results, GET /api/board, GET /healthz\n"
+           "Pages: /  /submit   API: POST /api/results, POST /api/games,\n"
+           "GET /api/results/ID/replay, GET /api/board, GET /healthz\n"
            "Keepers (Authorization: Bearer TOKEN): DELETE /api/results/ID, GET /api/export,\n"
            "POST /api/import. One line per request goes to standard error. SIGTERM lets the\n"
            "requests in flight finish, then exits 0.\n";
@@ -84,6 +88,10 @@ std::string parse(const std::vector<std::string>& args, Settings* settings) {
         }
         if (arg == "--version") {
             settings->version = true;
+            continue;
+        }
+        if (arg == "--accept-unverified" && !inlineValue) {
+            settings->service.submit.acceptUnverified = true;
             continue;
         }
         static const char* const kWithValue[] = {

@@ -12,13 +12,15 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace {
-
-using Verdict = ResultVerifier::Verdict;
 
 constexpr int kFoundLimit = 20; // entries shown for a searched name
 constexpr int kMaxPage = 1000000;
@@ -70,7 +72,54 @@ QJsonObject entryJson(const BoardEntry& entry) {
             {"level", entry.result.level},
             {"score", entry.result.score},
             {"erased", entry.result.erased},
-            {"handed_in", isoTime(entry.handedIn)}};
+            {"handed_in", isoTime(entry.handedIn)},
+            {"standing", standingName(entry.standing)},
+            {"replay", entry.hasReplay() ? QJsonValue(qs(HtmlPages::replayUrl(entry.id)))
+                                         : QJsonValue(QJsonValue::Null)}};
+}
+
+// The answer to a hand-in, as the API gives it.
+HttpResponse outcomeJson(const SubmitFlow::Outcome& outcome) {
+    QJsonObject answer{{"verdict", SubmitFlow::verdictName(outcome.verdict)},
+                       {"reason", qs(outcome.reason)},
+                       {"rank", QJsonValue::Null}};
+    if (outcome.stored()) {
+        const BoardEntry& entry = outcome.entry;
+        answer["rank"] = entry.rank;
+        answer["id"] = qint64(entry.id);
+        answer["standing"] = standingName(entry.standing);
+        answer["board"] = qs(HtmlPages::boardUrl(
+            entry.result.level, outcome.position / HtmlPages::kPageSize + 1, entry.id));
+    }
+    if (outcome.played)
+        answer["replay"] = QJsonObject{{"level", outcome.played->level},
+                                       {"score", outcome.played->score},
+                                       {"erased", outcome.played->erased},
+                                       {"code", qs(outcome.played->code)}};
+    return json(outcome.status(), answer);
+}
+
+// An entry's id from the path, or 0.
+std::int64_t entryId(std::string_view text) {
+    std::int64_t id = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size() || id <= 0)
+        return 0;
+    return id;
+}
+
+// Bytes from the kernel's random source (the same as /dev/urandom, without a file).
+void randomBytes(unsigned char* out, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = getrandom(out, size, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("no random bytes: getrandom failed");
+        }
+        out += got;
+        size -= static_cast<std::size_t>(got);
+    }
 }
 
 // A whole number in [min, max] from a query argument; `fallback` when it is absent.
@@ -122,18 +171,34 @@ std::int64_t now() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// How often a process forgets the expired tickets.
+constexpr std::int64_t kPruneEveryMs = 60 * 1000;
+
 } // namespace
 
 RankingService::RankingService(RankingStore& store, Options options)
-    : m_store(store), m_options(std::move(options)),
+    : m_store(store), m_options(std::move(options)), m_submit(store, m_options.submit),
       m_limiter(m_options.submitBurst, m_options.submitInterval),
+      m_ticketLimiter(m_options.submitBurst, m_options.submitInterval),
       m_cache(m_options.boardCacheTime) {}
 
 std::size_t RankingService::bodyLimit(const HttpRequest& head, std::optional<HttpResponse>* early) {
-    if (head.method == "POST" && head.path == "/api/import") {
+    if (head.method != "POST")
+        return kBodyLimit;
+    if (head.path == "/api/import") {
         *early = refuseKeeper(head);
         return kImportLimit;
     }
+    if (head.path == "/api/results")
+        return kResultLimit;
+    if (head.path == "/submit")
+        return kFormLimit;
     return kBodyLimit;
 }
 
@@ -168,6 +233,15 @@ HttpResponse RankingService::route(const HttpRequest& request) {
     }
     if (path == "/api/results")
         return method == "POST" ? submitJson(request) : notAllowed("POST");
+    if (path == "/api/games")
+        return method == "POST" ? issueTicket(request) : notAllowed("POST");
+    constexpr std::string_view kEntries = "/api/results/";
+    constexpr std::string_view kReplay = "/replay";
+    if (path.starts_with(kEntries) && path.ends_with(kReplay) &&
+        path.size() >= kEntries.size() + kReplay.size())
+        return get ? replayFile(path.substr(kEntries.size(),
+                                            path.size() - kEntries.size() - kReplay.size()))
+                   : notAllowed("GET, HEAD");
     if (path == "/api/board")
         return get ? boardJson(request) : notAllowed("GET, HEAD");
     if (path == "/healthz")
@@ -179,7 +253,7 @@ HttpResponse RankingService::route(const HttpRequest& request) {
             return get ? exportBoard() : notAllowed("GET, HEAD");
         if (path == "/api/import")
             return method == "POST" ? importBoard(request) : notAllowed("POST");
-        return method == "DELETE" ? removeEntry(path.substr(std::string("/api/results/").size()))
+        return method == "DELETE" ? removeEntry(path.substr(kEntries.size()))
                                   : notAllowed("DELETE");
     }
     if (path.starts_with("/api/"))
@@ -216,13 +290,16 @@ std::string RankingService::clientAddress(const HttpRequest& request) const {
     return forwarded.empty() ? request.peer : std::string(forwarded.substr(0, 64));
 }
 
-std::optional<HttpResponse> RankingService::limitRate(const HttpRequest& request, bool asJson) {
-    const RateLimiter::Clock::duration wait = m_limiter.take(clientAddress(request));
+std::optional<HttpResponse> RankingService::limitRate(RateLimiter& limiter,
+                                                      const HttpRequest& request, bool asJson) {
+    const RateLimiter::Clock::duration wait = limiter.take(clientAddress(request));
     if (wait == RateLimiter::Clock::duration::zero())
         return std::nullopt;
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
     HttpResponse response =
-        asJson ? jsonError(429, "too many results from this address; try again later")
+        asJson ? jsonError(429, &limiter == &m_ticketLimiter
+                                    ? "too many tickets for this address; try again later"
+                                    : "too many results from this address; try again later")
                : html(429, HtmlPages::notice("ちょっと待って (>_<)",
                                              "続けて送りすぎです。" + std::to_string(seconds) +
                                                  " 秒ほどしてからもう一度送ってください。"));
@@ -275,35 +352,48 @@ HttpResponse RankingService::submitPage(const HttpRequest& request) {
 }
 
 HttpResponse RankingService::submitForm(const HttpRequest& request) {
-    if (auto limited = limitRate(request, false))
+    if (auto limited = limitRate(m_limiter, request, false))
         return *limited;
+    SubmitFlow::Request handed;
     HtmlPages::FormValues values;
-    for (const auto& [key, value] : parseFormText(request.body)) {
+    const auto take = [&](std::string_view key, std::string value) {
         std::string* target = key == "level"    ? &values.level
                               : key == "score"  ? &values.score
                               : key == "erased" ? &values.erased
                               : key == "code"   ? &values.code
                               : key == "name"   ? &values.name
+                              : key == "key"    ? &handed.key
+                              : key == "replay" ? &handed.replay
                                                 : nullptr;
         if (target)
-            *target = value;
+            *target = std::move(value);
+    };
+    // The page's form sends its file as multipart/form-data; a form without a file field (an
+    // older page, a script) may send the fields alone, url-encoded.
+    if (const std::optional<std::string> boundary =
+            multipartBoundary(request.header("Content-Type"))) {
+        std::optional<std::vector<FormPart>> parts = parseMultipart(*boundary, request.body);
+        if (!parts)
+            return html(400, HtmlPages::notice("送れませんでした (・_・;)",
+                                               "フォームのデータを読めませんでした。"
+                                               "もう一度送ってください。"));
+        for (FormPart& part : *parts)
+            take(part.name, std::move(part.content));
+    } else {
+        for (auto& [key, value] : parseFormText(request.body))
+            take(key, std::move(value));
     }
-    HtmlPages::Answer answer;
-    answer.outcome = ResultVerifier::verify(
-        {values.level, values.score, values.erased, values.code, values.name});
-    int status = 422;
-    if (answer.outcome.verdict == Verdict::Ok) {
-        const RankingStore::Added added = m_store.add(answer.outcome.result, now());
-        answer.duplicate = added.duplicate;
-        answer.entry = added.entry;
-        answer.position = m_store.positionOf(added.entry);
-        status = added.duplicate ? 200 : 201;
-    }
-    return html(status, HtmlPages::answer(answer, values));
+    handed.level = values.level;
+    handed.score = values.score;
+    handed.erased = values.erased;
+    handed.code = values.code;
+    handed.name = values.name;
+    const SubmitFlow::Outcome outcome = m_submit.submit(handed);
+    return html(outcome.status(), HtmlPages::answer(outcome, values));
 }
 
 HttpResponse RankingService::submitJson(const HttpRequest& request) {
-    if (auto limited = limitRate(request, true))
+    if (auto limited = limitRate(m_limiter, request, true))
         return *limited;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
@@ -311,23 +401,80 @@ HttpResponse RankingService::submitJson(const HttpRequest& request) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return jsonError(400, "the body must be a JSON object");
     const QJsonObject object = document.object();
-    const std::string level = numberText(object.value("level"));
-    const std::string score = numberText(object.value("score"));
-    const std::string erased = numberText(object.value("erased"));
-    const std::string code = object.value("code").toString().toStdString();
-    const std::string name = object.value("name").toString().toStdString();
+    SubmitFlow::Request handed;
+    handed.level = numberText(object.value("level"));
+    handed.score = numberText(object.value("score"));
+    handed.erased = numberText(object.value("erased"));
+    handed.code = object.value("code").toString().toStdString();
+    handed.name = object.value("name").toString().toStdString();
+    // The key and the replay may be left out, or null.
+    const auto given = [](const QJsonValue& value) {
+        return !value.isUndefined() && !value.isNull();
+    };
+    const QJsonValue key = object.value("key");
+    const QJsonValue replay = object.value("replay");
+    bool replayReadable = !given(replay);
+    if (replay.isString()) {
+        const QByteArray::FromBase64Result file = QByteArray::fromBase64Encoding(
+            replay.toString().toLatin1(),
+            QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        replayReadable = bool(file);
+        handed.replay = file.decoded.toStdString();
+    }
+    handed.key = key.toString().toStdString();
+    if (given(key) && !key.isString()) {
+        handed.badField = "key";
+        handed.badReason = "key must be text";
+    } else if (!replayReadable) {
+        handed.badField = "replay";
+        handed.badReason = "replay must be the file's bytes in base64";
+    }
+    return outcomeJson(m_submit.submit(handed));
+}
 
-    const ResultVerifier::Outcome outcome =
-        ResultVerifier::verify({level, score, erased, code, name});
-    if (outcome.verdict != Verdict::Ok)
-        return json(422, {{"verdict", ResultVerifier::verdictName(outcome.verdict)},
-                          {"reason", qs(outcome.reason)},
-                          {"rank", QJsonValue::Null}});
-    const RankingStore::Added added = m_store.add(outcome.result, now());
-    return json(added.duplicate ? 200 : 201, {{"verdict", added.duplicate ? "duplicate" : "ok"},
-                                              {"reason", ""},
-                                              {"rank", added.entry.rank},
-                                              {"id", qint64(added.entry.id)}});
+HttpResponse RankingService::issueTicket(const HttpRequest& request) {
+    if (auto limited = limitRate(m_ticketLimiter, request, true))
+        return *limited;
+    // 192 bits of token, so that nobody guesses one that is waiting for its game; the seed is
+    // drawn alike, so that nobody knows it before the ticket is issued.
+    unsigned char random[24 + 4];
+    randomBytes(random, sizeof random);
+    const std::string token =
+        QByteArray(reinterpret_cast<const char*>(random), 24)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            .toStdString();
+    std::uint32_t seed = 0;
+    std::memcpy(&seed, random + 24, sizeof seed);
+    const std::int64_t issued = nowMs();
+    const std::int64_t lifetime = m_options.submit.ticketLifetime.count();
+    if (std::int64_t last = m_prunedMs.load();
+        issued - last >= kPruneEveryMs && m_prunedMs.compare_exchange_strong(last, issued))
+        m_store.pruneTickets(issued - lifetime);
+    m_store.issueTicket(token, seed, issued);
+    const auto time = [](std::int64_t ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    };
+    return json(201, {{"ticket", qs(token)},
+                      {"seed", qint64(seed)},
+                      {"issued", time(issued)},
+                      {"expires", time(issued + lifetime)}});
+}
+
+HttpResponse RankingService::replayFile(const std::string& idText) {
+    const std::int64_t id = entryId(idText);
+    std::optional<std::string> file;
+    if (id > 0)
+        file = m_store.replay(id);
+    if (!file)
+        return jsonError(404, "no replay: there is no such entry, or it has none");
+    HttpResponse response;
+    response.contentType = "application/gzip";
+    response.body = std::move(*file);
+    response.headers = {
+        {"Content-Disposition", "attachment; filename=\"" + std::to_string(id) + ".swr\""},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Cache-Control", "no-store"}};
+    return response;
 }
 
 HttpResponse RankingService::boardJson(const HttpRequest& request) {
@@ -366,11 +513,8 @@ HttpResponse RankingService::health() {
 }
 
 HttpResponse RankingService::removeEntry(const std::string& idText) {
-    std::int64_t id = 0;
-    const auto read = std::from_chars(idText.data(), idText.data() + idText.size(), id);
-    if (read.ec != std::errc() || read.ptr != idText.data() + idText.size() || id <= 0)
-        return jsonError(404, "no such entry");
-    if (!m_store.remove(id))
+    const std::int64_t id = entryId(idText);
+    if (id == 0 || !m_store.remove(id))
         return jsonError(404, "no such entry");
     return json(200, {{"removed", qint64(id)}});
 }

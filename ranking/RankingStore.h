@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,11 +13,15 @@
 // Where the board is kept. Every call may come from any thread at any time; several server
 // processes may share one database, so nothing that matters lives in the store object itself.
 // A result is identified by level, score, erased count and name: handing in the same result
-// again under the same name keeps the one entry.
+// again under the same name keeps the one entry. A replay's game, and a client's key, stand on
+// the board once as well.
 //
 // The board of a level is ordered by score, then erased count (both highest first), then the
 // order the results arrived in; equal results share a rank and the next different result takes
-// its place in that order (1, 2, 2, 4).
+// its place in that order (1, 2, 2, 4). An entry's standing is a mark; it does not move it.
+//
+// The store also keeps the game tickets the board issues: a token, the seed a game starts
+// from, when it was issued, and when (and for which entry) it was used.
 class RankingStore {
 public:
     // The database cannot be reached or refused a statement.
@@ -25,9 +30,36 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // What `add` stores.
+    struct NewEntry {
+        Submission result;
+        std::int64_t handedIn = 0; // seconds since the epoch
+        Standing standing = Standing::Unverified;
+        std::string replay;     // the replay file as it is kept; empty: none (unverified)
+        std::string gameDigest; // what identifies the replay's game; empty: no replay
+        std::string ticket;     // live: the ticket the entry takes; empty otherwise
+        std::int64_t nowMs = 0; // live: when, in ms since the epoch, the ticket is taken
+        std::string key;        // the client's key for this hand-in; empty: none
+    };
+
     struct Added {
-        bool duplicate = false; // the result was there already; nothing was stored
-        BoardEntry entry;       // the stored (or earlier) entry, with its rank
+        enum class Outcome {
+            Stored,     // a new entry
+            Duplicate,  // the same result under the same name, or the same key for it
+            SameGame,   // the replay's game is on the board already, under another name
+            TicketUsed, // the ticket was taken by another entry
+            KeyTaken,   // the key was given with another result
+        };
+        Outcome outcome = Outcome::Stored;
+        // Stored: the new entry; Duplicate, SameGame, KeyTaken: the entry there already.
+        BoardEntry entry;
+        bool duplicate() const { return outcome == Outcome::Duplicate; }
+    };
+
+    struct Ticket {
+        std::uint32_t seed = 0;
+        std::int64_t issuedMs = 0; // ms since the epoch
+        bool used = false;
     };
 
     // Storage by its location: "postgresql://..." or "postgres://..." (a libpq connection
@@ -39,13 +71,20 @@ public:
     static std::string defaultLocation();
 
     // The newest schema this program knows; a database with a newer one is refused.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     virtual ~RankingStore() = default;
 
-    // Stores a verified result unless it is there already. The entry is committed when this
-    // returns.
-    virtual Added add(const Submission& result, std::int64_t handedIn) = 0;
+    // Stores a result unless the board has it already, taking its ticket in the same
+    // transaction: either both happen or neither. Committed when this returns.
+    virtual Added add(const NewEntry& entry) = 0;
+    // A code-only result (an import).
+    Added add(const Submission& result, std::int64_t handedIn) {
+        NewEntry entry;
+        entry.result = result;
+        entry.handedIn = handedIn;
+        return add(entry);
+    }
 
     // `limit` entries of a level's board from position `offset` (0 the best), with ranks.
     virtual std::vector<BoardEntry> board(int level, int offset, int limit) = 0;
@@ -55,10 +94,21 @@ public:
     virtual std::vector<BoardEntry> findByName(int level, const std::string& name, int limit) = 0;
     // Where an entry stands on its level's board (0 the best).
     virtual int positionOf(const BoardEntry& entry) = 0;
-    // Removes an entry; false when there was none with this id.
+    // Removes an entry; false when there was none with this id. A ticket it took stays used.
     virtual bool remove(std::int64_t id) = 0;
     // Every entry, level by level, each level in board order (ranks filled in).
     virtual void forEach(const std::function<void(const BoardEntry&)>& visit) = 0;
+    // An entry's replay file; nothing when there is no such entry or it has no replay.
+    virtual std::optional<std::string> replay(std::int64_t id) = 0;
+
+    // Keeps a new ticket. Throws Error (also when the token is taken, which a random token of
+    // 192 bits never is).
+    virtual void issueTicket(const std::string& token, std::uint32_t seed,
+                             std::int64_t issuedMs) = 0;
+    virtual std::optional<Ticket> findTicket(const std::string& token) = 0;
+    // Forgets the unused tickets issued before `issuedBeforeMs`; returns how many.
+    virtual std::int64_t pruneTickets(std::int64_t issuedBeforeMs) = 0;
+
     // True when the database answers.
     virtual bool healthy() = 0;
     // The schema version the database is at.

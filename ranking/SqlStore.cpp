@@ -3,16 +3,19 @@
 #include "common/ResultRanking.h"
 
 using StoreStatements::Id;
+namespace Column = StoreStatements::EntryColumn;
 
 BoardEntry SqlStore::entryOf(const Row& row) {
     BoardEntry entry;
-    entry.id = row.integer(0);
-    entry.result.level = static_cast<int>(row.integer(1));
-    entry.result.score = static_cast<int>(row.integer(2));
-    entry.result.erased = static_cast<int>(row.integer(3));
-    entry.result.code = std::string(row.text(4));
-    entry.result.name = std::string(row.text(5));
-    entry.handedIn = row.integer(6);
+    entry.id = row.integer(Column::Id);
+    entry.result.level = static_cast<int>(row.integer(Column::Level));
+    entry.result.score = static_cast<int>(row.integer(Column::Score));
+    entry.result.erased = static_cast<int>(row.integer(Column::Erased));
+    entry.result.code = std::string(row.text(Column::Code));
+    entry.result.name = std::string(row.text(Column::Name));
+    entry.handedIn = row.integer(Column::HandedIn);
+    // The schema admits no other name.
+    entry.standing = standingNamed(row.text(Column::Standing)).value_or(Standing::Unverified);
     return entry;
 }
 
@@ -28,6 +31,15 @@ int SqlStore::rankOf(const Submission& result) {
 }
 
 namespace {
+
+// The same result under the same name: what makes a hand-in a repeat of an entry.
+bool sameResult(const Submission& a, const Submission& b) {
+    return a.level == b.level && a.score == b.score && a.erased == b.erased && a.name == b.name;
+}
+
+SqlStore::Param nullable(const std::string& text) {
+    return text.empty() ? SqlStore::Param(nullptr) : SqlStore::Param(std::string_view(text));
+}
 
 bool tied(const BoardEntry& a, const BoardEntry& b) {
     return ResultRanking::tied({a.result.score, a.result.erased},
@@ -49,25 +61,64 @@ void SqlStore::rankFrom(std::vector<BoardEntry>& entries, int offset, int firstR
     }
 }
 
-RankingStore::Added SqlStore::add(const Submission& result, std::int64_t handedIn) {
+RankingStore::Added SqlStore::add(const NewEntry& entry) {
+    using Outcome = Added::Outcome;
+    const Submission& result = entry.result;
     Added added;
-    bool inserted = false;
-    run(Id::Insert, {result.level, result.score, result.erased, result.code, result.name, handedIn},
-        [&](const Row& row) {
-            inserted = true;
-            added.entry.id = row.integer(0);
-        });
-    if (inserted) {
+    transaction([&](Session& session) {
+        added = {};
+        const auto found = [&](Id statement, std::initializer_list<Param> params) {
+            bool any = false;
+            session.run(statement, params, [&](const Row& row) {
+                added.entry = entryOf(row);
+                any = true;
+            });
+            return any;
+        };
+        const auto byKey = [&] {
+            added.outcome =
+                sameResult(added.entry.result, result) ? Outcome::Duplicate : Outcome::KeyTaken;
+            return false;
+        };
+        if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
+            return byKey();
+        bool inserted = false;
+        session.run(Id::Insert,
+                    {result.level, result.score, result.erased, result.code, result.name,
+                     entry.handedIn, standingName(entry.standing),
+                     entry.replay.empty() ? Param(nullptr) : Param(Bytes{entry.replay}),
+                     nullable(entry.gameDigest), nullable(entry.key)},
+                    [&](const Row& row) {
+                        inserted = true;
+                        added.entry.id = row.integer(0);
+                    });
+        if (!inserted) {
+            // Which entry it ran into: nothing was written, so nothing needs to be kept.
+            if (found(Id::FindSame, {result.level, result.score, result.erased, result.name}))
+                added.outcome = Outcome::Duplicate;
+            else if (!entry.gameDigest.empty() &&
+                     found(Id::FindGame, {std::string_view(entry.gameDigest)}))
+                added.outcome = Outcome::SameGame;
+            else if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
+                return byKey();
+            else // removed again between the two statements
+                throw Error("the result was removed while it was being handed in");
+            return false;
+        }
+        if (!entry.ticket.empty() &&
+            session.run(Id::TakeTicket,
+                        {entry.nowMs, added.entry.id, std::string_view(entry.ticket)}, {}) == 0) {
+            added.outcome = Outcome::TicketUsed;
+            added.entry = {};
+            return false;
+        }
         added.entry.result = result;
-        added.entry.handedIn = handedIn;
-    } else {
-        run(Id::FindSame, {result.level, result.score, result.erased, result.name},
-            [&](const Row& row) { added.entry = entryOf(row); });
-        if (added.entry.id == 0) // removed again between the two statements
-            throw Error("the result was removed while it was being handed in");
-        added.duplicate = true;
-    }
-    added.entry.rank = rankOf(added.entry.result);
+        added.entry.handedIn = entry.handedIn;
+        added.entry.standing = entry.standing;
+        return true;
+    });
+    if (added.outcome != Outcome::TicketUsed)
+        added.entry.rank = rankOf(added.entry.result);
     return added;
 }
 
@@ -114,6 +165,29 @@ void SqlStore::forEach(const std::function<void(const BoardEntry&)>& visit) {
         visit(entry);
         previous = std::move(entry);
     });
+}
+
+std::optional<std::string> SqlStore::replay(std::int64_t id) {
+    std::optional<std::string> file;
+    run(Id::ReplayOf, {id}, [&](const Row& row) { file = row.bytes(0); });
+    return file;
+}
+
+void SqlStore::issueTicket(const std::string& token, std::uint32_t seed, std::int64_t issuedMs) {
+    run(Id::IssueTicket, {std::string_view(token), std::int64_t{seed}, issuedMs}, {});
+}
+
+std::optional<RankingStore::Ticket> SqlStore::findTicket(const std::string& token) {
+    std::optional<Ticket> ticket;
+    run(Id::FindTicket, {std::string_view(token)}, [&](const Row& row) {
+        ticket =
+            Ticket{static_cast<std::uint32_t>(row.integer(0)), row.integer(1), row.integer(2) != 0};
+    });
+    return ticket;
+}
+
+std::int64_t SqlStore::pruneTickets(std::int64_t issuedBeforeMs) {
+    return run(Id::PruneTickets, {issuedBeforeMs}, {});
 }
 
 bool SqlStore::healthy() {

@@ -18,12 +18,21 @@ constexpr const char* kMigrations[] = {
     " UNIQUE (level, score, erased, name));"
     "CREATE INDEX results_board ON results (level, score DESC, erased DESC, id);"
     "CREATE INDEX results_name ON results (level, name);",
+    // Replays, standings and game tickets. The entries kept so far were proven by their codes
+    // alone: they stay, as unverified.
+    "ALTER TABLE results ADD COLUMN standing TEXT NOT NULL DEFAULT 'unverified'"
+    " CHECK (standing IN ('unverified', 'verified', 'live'));"
+    "ALTER TABLE results ADD COLUMN replay BLOB CHECK (length(replay) <= 2097152);"
+    "ALTER TABLE results ADD COLUMN game_digest TEXT;"
+    "ALTER TABLE results ADD COLUMN submit_key TEXT;"
+    "CREATE UNIQUE INDEX results_game ON results (game_digest);"
+    "CREATE UNIQUE INDEX results_key ON results (submit_key);"
+    "CREATE TABLE tickets ("
+    " token TEXT PRIMARY KEY, seed INTEGER NOT NULL, issued_ms INTEGER NOT NULL,"
+    " used_ms INTEGER, entry_id INTEGER);"
+    "CREATE INDEX tickets_unused ON tickets (issued_ms) WHERE used_ms IS NULL;",
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
-
-bool writes(StoreStatements::Id statement) {
-    return statement == StoreStatements::Insert || statement == StoreStatements::Remove;
-}
 
 } // namespace
 
@@ -46,7 +55,7 @@ struct SqliteStore::Connection {
     sqlite3_stmt* prepared(StoreStatements::Id id) {
         sqlite3_stmt*& statement = statements[id];
         if (!statement) {
-            std::string sql = StoreStatements::kText[id];
+            std::string sql = StoreStatements::text(id);
             for (char& c : sql)
                 if (c == '$')
                     c = '?';
@@ -68,6 +77,11 @@ public:
     }
     std::string_view text(int column) const override {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return {data ? data : "",
+                static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
+    }
+    std::string bytes(int column) const override {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
         return {data ? data : "",
                 static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
     }
@@ -141,20 +155,54 @@ int SqliteStore::schemaVersion() {
 std::int64_t SqliteStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
                               const RowVisitor& visit) {
     std::unique_lock<std::mutex> lock(m_writing, std::defer_lock);
-    if (writes(id))
+    if (StoreStatements::writes(id))
         lock.lock();
     auto connection = m_pool.acquire();
-    sqlite3_stmt* statement = connection->prepared(id);
+    return runOn(*connection, id, params, visit);
+}
+
+void SqliteStore::transaction(const Work& work) {
+    std::lock_guard lock(m_writing);
+    auto connection = m_pool.acquire();
+    // IMMEDIATE: the write lock at once, so another process cannot slip in between a read and
+    // the write that depends on it.
+    connection->exec("BEGIN IMMEDIATE");
+    struct OnConnection : Session {
+        Connection& connection;
+        explicit OnConnection(Connection& c) : connection(c) {}
+        std::int64_t run(StoreStatements::Id id, std::initializer_list<Param> params,
+                         const RowVisitor& visit) override {
+            return runOn(connection, id, params, visit);
+        }
+    };
+    try {
+        OnConnection session(*connection);
+        connection->exec(work(session) ? "COMMIT" : "ROLLBACK");
+    } catch (...) {
+        sqlite3_exec(connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::int64_t SqliteStore::runOn(Connection& connection, StoreStatements::Id id,
+                                std::initializer_list<Param> params, const RowVisitor& visit) {
+    sqlite3_stmt* statement = connection.prepared(id);
     int index = 1;
     for (const Param& param : params) {
-        const int bound =
-            std::holds_alternative<std::int64_t>(param)
-                ? sqlite3_bind_int64(statement, index, std::get<std::int64_t>(param))
-                : sqlite3_bind_text(statement, index, std::get<std::string_view>(param).data(),
-                                    static_cast<int>(std::get<std::string_view>(param).size()),
-                                    SQLITE_TRANSIENT);
+        int bound = SQLITE_OK;
+        if (const auto* number = std::get_if<std::int64_t>(&param)) {
+            bound = sqlite3_bind_int64(statement, index, *number);
+        } else if (const auto* text = std::get_if<std::string_view>(&param)) {
+            bound = sqlite3_bind_text(statement, index, text->data(),
+                                      static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        } else if (const auto* bytes = std::get_if<Bytes>(&param)) {
+            bound = sqlite3_bind_blob(statement, index, bytes->data.data(),
+                                      static_cast<int>(bytes->data.size()), SQLITE_TRANSIENT);
+        } else {
+            bound = sqlite3_bind_null(statement, index);
+        }
         if (bound != SQLITE_OK)
-            connection->fail("SQLite cannot bind a value");
+            connection.fail("SQLite cannot bind a value");
         ++index;
     }
     struct Reset {
@@ -170,9 +218,9 @@ std::int64_t SqliteStore::run(StoreStatements::Id id, std::initializer_list<Para
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
-            connection->fail("SQLite");
+            connection.fail("SQLite");
         if (visit)
             visit(row);
     }
-    return sqlite3_changes64(connection->db);
+    return sqlite3_changes64(connection.db);
 }

@@ -22,10 +22,13 @@ public:
 protected:
     std::int64_t run(StoreStatements::Id statement, std::initializer_list<Param> params,
                      const RowVisitor& visit) override;
+    void transaction(const Work& work) override;
 
 private:
     struct Connection;
     std::unique_ptr<Connection> connect();
+    static std::int64_t runOn(Connection& connection, StoreStatements::Id statement,
+                              std::initializer_list<Param> params, const RowVisitor& visit);
     void migrate();
 
     std::string m_path;

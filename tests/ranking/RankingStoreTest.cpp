@@ -1,8 +1,10 @@
+#include "ranking/RankingStore.h"
 #include "common/ResultRanking.h"
 #include "common/ScoreCode.h"
 #include "ranking/BoardCsv.h"
-#include "ranking/RankingStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,12 @@ private slots:
     void concurrentAddsLoseAndDoubleNothing();
     void exportImportsAsItWas_data() { backends(); }
     void exportImportsAsItWas();
+    void landedBoardIsMigrated_data() { backends(); }
+    void landedBoardIsMigrated();
+    void replaysKeysAndGamesStandOnce_data() { backends(); }
+    void replaysKeysAndGamesStandOnce();
+    void ticketIsTakenOnce_data() { backends(); }
+    void ticketIsTakenOnce();
 
 private:
     void backends();
@@ -42,6 +50,19 @@ private:
     }
     static Submission result(int level, int score, int erased, const std::string& name) {
         return {level, score, erased, ScoreCode(level, score, erased), name};
+    }
+
+    // Runs SQL on a board's database with its own command-line client.
+    static void sql(bool postgres, const std::string& location, const QString& text);
+    static RankingStore::NewEntry withReplay(const Submission& r, const std::string& replay,
+                                             const std::string& game) {
+        RankingStore::NewEntry entry;
+        entry.result = r;
+        entry.handedIn = 1700000000;
+        entry.standing = Standing::Verified;
+        entry.replay = replay;
+        entry.gameDigest = game;
+        return entry;
     }
 
     QTemporaryDir m_dir;
@@ -82,20 +103,20 @@ void RankingStoreTest::addAndDuplicate() {
     QFETCH(bool, postgres);
     auto store = freshStore(postgres);
     const RankingStore::Added first = store->add(result(3, 6000, 10, "ゆうこ"), 1000);
-    QVERIFY(!first.duplicate);
+    QVERIFY(!first.duplicate());
     QCOMPARE(first.entry.rank, 1);
     QVERIFY(first.entry.id > 0);
 
     // The same result again, even later: the one entry, as it was.
     const RankingStore::Added again = store->add(result(3, 6000, 10, "ゆうこ"), 2000);
-    QVERIFY(again.duplicate);
+    QVERIFY(again.duplicate());
     QCOMPARE(again.entry.id, first.entry.id);
     QCOMPARE(again.entry.handedIn, 1000);
     QCOMPARE(again.entry.rank, 1);
 
     // The same numbers from another player are another entry of the same rank.
     const RankingStore::Added other = store->add(result(3, 6000, 10, "ken"), 3000);
-    QVERIFY(!other.duplicate);
+    QVERIFY(!other.duplicate());
     QCOMPARE(other.entry.rank, 1);
     QCOMPARE(store->add(result(3, 6100, 10, "ken"), 4000).entry.rank, 1);
     QCOMPARE(store->count(3), 3);
@@ -230,7 +251,7 @@ void RankingStoreTest::concurrentAddsLoseAndDoubleNothing() {
                     const Submission r =
                         shared ? result(1, 100 * ((n + t) % kShared + 1), 1, "shared")
                                : result(1, 100 * (n + 1), 1, "own" + std::to_string(t));
-                    if (!store->add(r, i).duplicate)
+                    if (!store->add(r, i).duplicate())
                         ++(shared ? storedShared : storedOwn);
                 } catch (const RankingStore::Error&) {
                     ++failures;
@@ -265,6 +286,165 @@ void RankingStoreTest::exportImportsAsItWas() {
     // Importing it again changes nothing.
     QCOMPARE(BoardCsv::importCsv(csv, *copy, 0).duplicates, 3);
     QCOMPARE(copy->count(1), 2);
+}
+
+void RankingStoreTest::sql(bool postgres, const std::string& location, const QString& text) {
+    QProcess client;
+    if (postgres)
+        client.start("psql",
+                     {"-q", "-v", "ON_ERROR_STOP=1", QString::fromStdString(location), "-c", text});
+    else
+        client.start("sqlite3", {"-bail", QString::fromStdString(location), text});
+    QVERIFY(client.waitForFinished(30000));
+    QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+}
+
+void RankingStoreTest::landedBoardIsMigrated() {
+    QFETCH(bool, postgres);
+    const std::string location = freshLocation(postgres);
+    if (!postgres)
+        QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(location)).path()));
+    // The board as the first version of the server kept it: entries proven by their codes.
+    const QString id = postgres ? "id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"
+                                : "id INTEGER PRIMARY KEY AUTOINCREMENT";
+    const QString handedIn = postgres ? "BIGINT" : "INTEGER";
+    sql(postgres, location,
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version VALUES (1);"
+        "CREATE TABLE results (" +
+            id +
+            ","
+            " level INTEGER NOT NULL, score INTEGER NOT NULL, erased INTEGER NOT NULL,"
+            " code TEXT NOT NULL, name TEXT NOT NULL, handed_in " +
+            handedIn +
+            " NOT NULL,"
+            " UNIQUE (level, score, erased, name));"
+            "CREATE INDEX results_board ON results (level, score DESC, erased DESC, id);"
+            "CREATE INDEX results_name ON results (level, name);"
+            "INSERT INTO results (level, score, erased, code, name, handed_in) VALUES"
+            " (2, 800, 2, '" +
+            QString::fromStdString(ScoreCode(2, 800, 2)) +
+            "', 'old one', 1600000000),"
+            " (2, 400, 1, '" +
+            QString::fromStdString(ScoreCode(2, 400, 1)) + "', 'old two', 1600000001);");
+
+    auto store = RankingStore::open(location);
+    QCOMPARE(store->schemaVersion(), RankingStore::kSchemaVersion);
+    const std::vector<BoardEntry> old = store->board(2, 0, 50);
+    QCOMPARE(old.size(), std::size_t(2));
+    for (const BoardEntry& entry : old) {
+        QCOMPARE(entry.standing, Standing::Unverified);
+        QVERIFY(!store->replay(entry.id));
+    }
+    QCOMPARE(old[0].result.name, std::string("old one"));
+    QCOMPARE(old[1].handedIn, 1600000001);
+
+    // New entries take their places among them, by score; the old ones are repeats as before.
+    const RankingStore::Added added =
+        store->add(withReplay(result(2, 600, 2, "new"), "\x1f\x8b replay", "digest"));
+    QCOMPARE(added.outcome, RankingStore::Added::Outcome::Stored);
+    QCOMPARE(added.entry.rank, 2);
+    QVERIFY(store->add(result(2, 800, 2, "old one"), 1).duplicate());
+    QCOMPARE(store->board(2, 0, 50)[1].standing, Standing::Verified);
+    QVERIFY(store->findTicket("none") == std::nullopt);
+}
+
+void RankingStoreTest::replaysKeysAndGamesStandOnce() {
+    QFETCH(bool, postgres);
+    using Outcome = RankingStore::Added::Outcome;
+    auto store = freshStore(postgres);
+    // Every byte value, a NUL among them: a replay is kept as the bytes it is.
+    std::string replay = "\x1f\x8b";
+    for (int i = 0; i < 256 * 4; ++i)
+        replay += static_cast<char>(i * 7);
+    RankingStore::NewEntry first = withReplay(result(3, 2400, 3, "p1"), replay, "game-a");
+    first.key = "key-1";
+    const RankingStore::Added stored = store->add(first);
+    QCOMPARE(stored.outcome, Outcome::Stored);
+    QCOMPARE(stored.entry.standing, Standing::Verified);
+    QCOMPARE(store->replay(stored.entry.id), std::optional<std::string>(replay));
+
+    struct Case {
+        const char* what;
+        RankingStore::NewEntry entry;
+        Outcome outcome;
+    };
+    RankingStore::NewEntry sameKeyOtherResult = withReplay(result(3, 1200, 1, "p1"), "x", "game-b");
+    sameKeyOtherResult.key = "key-1";
+    RankingStore::NewEntry sameKey = withReplay(result(3, 2400, 3, "p1"), "x", "game-c");
+    sameKey.key = "key-1";
+    const Case cases[] = {
+        {"the same result under the same name", withReplay(result(3, 2400, 3, "p1"), "y", "game-d"),
+         Outcome::Duplicate},
+        {"the same game under another name", withReplay(result(3, 2400, 3, "p2"), replay, "game-a"),
+         Outcome::SameGame},
+        {"the same key with the same result", sameKey, Outcome::Duplicate},
+        {"the same key with another result", sameKeyOtherResult, Outcome::KeyTaken},
+    };
+    for (const Case& c : cases) {
+        const RankingStore::Added added = store->add(c.entry);
+        QVERIFY2(added.outcome == c.outcome, c.what);
+        QVERIFY2(added.entry.id == stored.entry.id, c.what);
+    }
+    QCOMPARE(store->count(3), 1);
+    // A code-only entry has no replay, and entries without keys or games never meet.
+    const std::int64_t codeOnly = store->add(result(3, 1200, 1, "p3"), 1).entry.id;
+    QCOMPARE(store->add(result(3, 1200, 1, "p4"), 1).outcome, Outcome::Stored);
+    QVERIFY(!store->replay(codeOnly));
+    QVERIFY(!store->replay(999999));
+}
+
+void RankingStoreTest::ticketIsTakenOnce() {
+    QFETCH(bool, postgres);
+    using Outcome = RankingStore::Added::Outcome;
+    auto store = freshStore(postgres);
+    store->issueTicket("ticket-1", 4294967295u, 1700000000000);
+    const std::optional<RankingStore::Ticket> issued = store->findTicket("ticket-1");
+    QVERIFY(issued);
+    QCOMPARE(issued->seed, 4294967295u);
+    QCOMPARE(issued->issuedMs, 1700000000000);
+    QVERIFY(!issued->used);
+
+    // Several games handed in at once name the one ticket: one of them takes it.
+    constexpr int kThreads = 6;
+    std::atomic<int> stored{0}, refused{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            RankingStore::NewEntry entry = withReplay(result(4, 800 * (t + 1), t + 1, "live"),
+                                                      "replay", "game" + std::to_string(t));
+            entry.standing = Standing::Live;
+            entry.ticket = "ticket-1";
+            entry.nowMs = 1700000060000;
+            try {
+                const Outcome outcome = store->add(entry).outcome;
+                ++(outcome == Outcome::Stored       ? stored
+                   : outcome == Outcome::TicketUsed ? refused
+                                                    : failures);
+            } catch (const RankingStore::Error&) {
+                ++failures;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(stored.load(), 1);
+    QCOMPARE(refused.load(), kThreads - 1);
+    QCOMPARE(store->count(4), 1); // the refused ones left nothing behind
+    const BoardEntry live = store->board(4, 0, 1).front();
+    QCOMPARE(live.standing, Standing::Live);
+    QVERIFY(store->findTicket("ticket-1")->used);
+
+    // Removing the entry does not give the ticket back; pruning forgets unused tickets only.
+    QVERIFY(store->remove(live.id));
+    QVERIFY(store->findTicket("ticket-1")->used);
+    store->issueTicket("old", 1, 1700000000000);
+    store->issueTicket("new", 2, 1700000100000);
+    QCOMPARE(store->pruneTickets(1700000050000), 1);
+    QVERIFY(!store->findTicket("old"));
+    QVERIFY(store->findTicket("new"));
+    QVERIFY(store->findTicket("ticket-1"));
+    QVERIFY_THROWS_EXCEPTION(RankingStore::Error, store->issueTicket("new", 3, 1));
 }
 
 QTEST_GUILESS_MAIN(RankingStoreTest)

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""The real sinkwin-ranking over real sockets on loopback: every answer, bad and hostile input,
-the rate limit, shutting down under load, and two servers on one PostgreSQL database."""
+"""The real sinkwin-ranking over real sockets on loopback: every answer, with real replays the
+model plays; bad and hostile input, forged and copied games and misused tickets; the rate limit,
+shutting down under load, and two servers on one PostgreSQL database."""
+import base64
+import gzip
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -10,10 +14,11 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ranking_lib import (SERVER, PgCluster, Server, real_result, score_code,  # noqa: E402
-                         wait_until)
+from ranking_lib import (SERVER, PgCluster, Server, hand_in, make_replay,  # noqa: E402
+                         real_result, score_code, wait_until)
 
 TOKEN = "keeper-token-for-tests"
 AUTH = {"Authorization": "Bearer " + TOKEN}
@@ -23,7 +28,7 @@ def export_rows(server):
     status, _, body = server.request("GET", "/api/export", headers=AUTH)
     assert status == 200, status
     lines = body.splitlines()
-    assert lines[0] == "level,score,erased,code,name,handed_in", lines[0]
+    assert lines[0] == "level,score,erased,code,name,handed_in,standing", lines[0]
     return lines[1:]
 
 
@@ -53,12 +58,26 @@ def status_of(answer):
     return int(answer.split(b" ", 2)[1]) if answer.startswith(b"HTTP/1.1 ") else None
 
 
+def check_replay(data):
+    """sinkwin-check --replay on the bytes; returns (exit status, its verdict line)."""
+    run = subprocess.run([os.environ.get("SINKWIN_CHECK", "sinkwin-check"), "--replay", "-"],
+                         input=data, capture_output=True, timeout=30)
+    return run.returncode, run.stdout.decode().splitlines()[-1] if run.stdout else run.stderr
+
+
+# The result anyone can forge from the published score code: the top of a board, unplayed.
+FORGED = {"level": 5, "score": 100000000, "erased": 20000,
+          "code": score_code(5, 100000000, 20000), "name": "md5sum"}
+
+
 class Answers(unittest.TestCase):
+    """A club's board, which also takes results by their code alone (--accept-unverified)."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         cls.server = Server(os.path.join(cls.folder.name, "r.sqlite"), "--rate-limit", "0",
-                            "--timeout", "1", token=TOKEN)
+                            "--timeout", "1", "--accept-unverified", token=TOKEN)
 
     @classmethod
     def tearDownClass(cls):
@@ -90,6 +109,7 @@ class Answers(unittest.TestCase):
                 self.assertEqual((got_status, answer["verdict"]), (status, verdict))
                 if verdict in ("ok", "duplicate"):
                     self.assertEqual(answer["rank"], 1)
+                    self.assertEqual(answer["standing"], "unverified")
                 else:
                     self.assertIsNone(answer["rank"])
                 if verdict in ("invalid", "implausible"):
@@ -100,6 +120,20 @@ class Answers(unittest.TestCase):
                     "latin-1"))
                 self.assertEqual(status, 400)
                 self.assertIn("error", json.loads(text))
+
+    def test_code_only_results_are_taken_and_marked(self):
+        status, answer = self.server.submit(FORGED)
+        self.assertEqual((status, answer["verdict"], answer["standing"]),
+                         (201, "ok", "unverified"))
+        self.assertEqual(answer["board"], f"/?level=5&mark={answer['id']}#e{answer['id']}")
+        board = json.loads(self.server.request("GET", "/api/board?level=5")[2])
+        entry = next(e for e in board["entries"] if e["id"] == answer["id"])
+        self.assertEqual((entry["standing"], entry["replay"]), ("unverified", None))
+        page = self.server.request("GET", "/?level=5")[2]
+        self.assertRegex(page, r'(?s)<tr id="e%d".*?△申告' % answer["id"])
+        self.assertIn("class=\"legend\"", page)
+        self.assertEqual(self.server.request("GET", f"/api/results/{answer['id']}/replay")[0],
+                         404)
 
     def test_pages_escape_what_players_write(self):
         name = "<script>\u202e\"x\"&'"
@@ -175,9 +209,21 @@ class Answers(unittest.TestCase):
         self.assertEqual(status_of(answer), 401)
 
     def test_oversized_and_malformed_requests(self):
-        status, _, _ = self.server.request("POST", "/api/results", "{" + " " * 5000 + "}")
+        # Past the limit of a request: 4 KiB, a result with the largest replay in base64, the
+        # largest replay file in a form.
+        for path, limit in (("/api/games", 4096), ("/api/results", 2796204 + 4096),
+                            ("/submit", 2097152 + 4096)):
+            with self.subTest(path=path):
+                head = "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: {}\r\n\r\n"
+                # A byte over: refused before the body is read. At the limit: the server waits
+                # for the body (and closes the connection that stays silent).
+                self.assertEqual(status_of(raw_exchange(self.server, head.format(
+                    limit + 1).encode())), 413)
+                self.assertIsNone(status_of(raw_exchange(self.server, head.format(
+                    limit).encode())))
+        status, _, _ = self.server.request("POST", "/api/games", "{" + " " * 5000 + "}")
         self.assertEqual(status, 413)
-        chunked = b"POST /api/results HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+        chunked = b"POST /api/games HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
         chunked += b"".join(b"400\r\n" + b" " * 0x400 + b"\r\n" for _ in range(8)) + b"0\r\n\r\n"
         self.assertEqual(status_of(raw_exchange(self.server, chunked)), 413)
         self.assertHealthy()
@@ -203,6 +249,216 @@ class Answers(unittest.TestCase):
         self.assertEqual(self.server.request("GET", "/nothing")[0], 404)
 
 
+class Replays(unittest.TestCase):
+    """A default board: a result goes on it only with the replay of its game."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.server = Server(os.path.join(cls.folder.name, "r.sqlite"), "--rate-limit", "0",
+                            token=TOKEN)
+        cls.other = Server(os.path.join(cls.folder.name, "other.sqlite"), "--rate-limit", "0")
+
+    @classmethod
+    def tearDownClass(cls):
+        assert cls.server.stop() == 0
+        assert cls.other.stop() == 0
+        cls.folder.cleanup()
+
+    def play(self, name, *options):
+        return make_replay(os.path.join(self.folder.name, name), *options)
+
+    def test_verdicts(self):
+        stopped = self.play("stopped.swr", "--level", 3, "--seed", 11, "--ticks", 400)
+        lost = self.play("lost.swr", "--level", 5, "--seed", 12, "--lose")
+        plain = self.play("plain.swr", "--level", 2, "--seed", 13, "--text")
+        self.assertGreater(stopped["score"], 0)
+        higher = stopped["score"] + 1000
+        text = plain["file"].decode()
+        faster = text.replace("\nt 50\n", "\nt 20\n")
+        self.assertNotEqual(faster, text)
+        huge = gzip.compress(b"x") + b"\0" * (2 * 1024 * 1024)  # one byte over the cap
+        cases = [  # (what, body, status, verdict, reason)
+            ("a stopped game", hand_in(stopped, "ゆうこ"), 201, "ok", ""),
+            ("the same again", hand_in(stopped, "ゆうこ"), 200, "duplicate", ""),
+            ("a lost game", hand_in(lost, "ゆうこ"), 201, "ok", ""),
+            ("a replay as plain text", hand_in(plain, "ゆうこ"), 201, "ok", ""),
+            ("the forged result, no replay", FORGED, 422, "unverified", "only with the replay"),
+            ("a real result, no replay", hand_in(stopped, "ken", replay=None), 422, "unverified",
+             "only with the replay"),
+            ("a higher score, its own code", hand_in(
+                stopped, "ken", score=higher, code=score_code(3, higher, stopped["erased"])),
+             422, "mismatch", "another result"),
+            ("another level", hand_in(plain, "ken", level=1, code=score_code(
+                1, plain["score"], plain["erased"])), 422, "mismatch", "another result"),
+            ("a higher score, the game's code", hand_in(stopped, "ken", score=higher), 422,
+             "wrong", ""),
+            ("a result no game gives, its code", hand_in(stopped, "ken", score=60001, erased=0,
+                                                        code=score_code(3, 6000, 10)), 422,
+             "implausible", "multiple of 100"),
+            ("the same game, another name", hand_in(stopped, "ken"), 422, "copied",
+             "on the board already"),
+            ("the same game, renamed program", hand_in(dict(plain, file=text.replace(
+                "program 1.0.0.111", "program 9").encode()), "ken"), 422, "copied", "already"),
+            ("ticks faster than the timer", hand_in(dict(plain, file=faster.encode()), "ken"),
+             422, "invalid", "faster than the game's timer"),
+            ("not a replay", hand_in(dict(plain, file=b"sinkwin-replay 7\n"), "ken"), 422,
+             "invalid", "replay: "),
+            ("damaged gzip", hand_in(dict(stopped, file=stopped["file"][:-9]), "ken"), 422,
+             "invalid", "replay: "),
+            ("over 2 MiB", hand_in(dict(stopped, file=huge), "ken"), 422, "invalid", "larger"),
+            ("not base64", hand_in(stopped, "ken", replay="@@@"), 422, "invalid", "base64"),
+            ("a number as replay", hand_in(stopped, "ken", replay=5), 422, "invalid", "base64"),
+        ]
+        for what, body, status, verdict, reason in cases:
+            with self.subTest(what):
+                got_status, answer = self.server.submit(body)
+                self.assertEqual((got_status, answer["verdict"]), (status, verdict), answer)
+                self.assertIn(reason, answer["reason"])
+                if status < 300:
+                    self.assertEqual(answer["standing"], "verified")
+                    level = body["level"]
+                    self.assertEqual(answer["board"],
+                                     f"/?level={level}&mark={answer['id']}#e{answer['id']}")
+                else:
+                    self.assertIsNone(answer["rank"])
+                if verdict == "mismatch":  # with what the replay plays to
+                    source = stopped if body["level"] == 3 else plain
+                    self.assertEqual(answer["replay"], {k: source[k] for k in
+                                                        ("level", "score", "erased", "code")})
+
+    def test_idempotency_key(self):
+        game = self.play("keyed.swr", "--level", 1, "--seed", 21, "--ticks", 300)
+        first = hand_in(game, "keyed", key="retry-1")
+        status, answer = self.server.submit(first)
+        self.assertEqual((status, answer["verdict"]), (201, "ok"))
+        for what, body, status, verdict in [
+            ("the same hand-in again", first, 200, "duplicate"),
+            ("the key with another result", hand_in(game, "other name", key="retry-1"), 422,
+             "invalid"),
+            ("a key of other characters", hand_in(game, "keyed", key="a b"), 422, "invalid"),
+        ]:
+            with self.subTest(what):
+                got_status, again = self.server.submit(body)
+                self.assertEqual((got_status, again["verdict"]), (status, verdict), again)
+                if status == 200:
+                    self.assertEqual(again["id"], answer["id"])
+
+    def test_tickets(self):
+        ticket = self.server.take_ticket()
+        self.assertRegex(ticket["ticket"], r"^[A-Za-z0-9_-]{1,64}$")
+        self.assertIn(ticket["seed"], range(0, 2 ** 32))
+        self.assertRegex(ticket["issued"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
+        seed, token = ticket["seed"], ticket["ticket"]
+        self.assertNotEqual(self.server.take_ticket()["ticket"], token)
+        self.assertEqual(self.server.request("GET", "/api/games")[0], 405)
+
+        # Refusals take nothing from the ticket: it serves the game that fits it afterwards.
+        elsewhere = self.other.take_ticket()
+        cases = [  # (what, options, status, verdict, reason)
+            ("another seed", ["--seed", seed ^ 1, "--ticket", token], 422, "ticket",
+             "seed differs"),
+            ("a game longer than the ticket's age", ["--seed", seed, "--ticket", token,
+                                                     "--ticks", 1000], 422, "ticket", "longer"),
+            ("a ticket of another server", ["--seed", elsewhere["seed"], "--ticket",
+                                            elsewhere["ticket"]], 422, "ticket", "unknown"),
+            ("a made-up ticket", ["--seed", seed, "--ticket", "made-up"], 422, "ticket",
+             "unknown"),
+            ("the game of the ticket", ["--seed", seed, "--ticket", token, "--ticks", 100], 201,
+             "ok", ""),
+            ("another game on the used ticket", ["--seed", seed, "--ticket", token, "--ticks",
+                                                 120], 422, "ticket", "used"),
+        ]
+        for n, (what, options, status, verdict, reason) in enumerate(cases):
+            with self.subTest(what):
+                game = self.play(f"ticket{n}.swr", "--level", 4, *options)
+                got_status, answer = self.server.submit(hand_in(game, f"live{n}"))
+                self.assertEqual((got_status, answer["verdict"]), (status, verdict), answer)
+                self.assertIn(reason, answer["reason"])
+                if status == 201:
+                    self.assertEqual(answer["standing"], "live")
+                    live = (game, f"live{n}", answer["id"])
+        # Handed in again (an answer lost on the way): the same entry, not a used ticket.
+        game, name, entry = live
+        status, answer = self.server.submit(hand_in(game, name))
+        self.assertEqual((status, answer["verdict"], answer["id"], answer["standing"]),
+                         (200, "duplicate", entry, "live"))
+        # Without its ticket line it is the same game: not a second entry either.
+        status, answer = self.server.submit(
+            hand_in(dict(game, file=re.sub(rb"\nticket [^\n]*", b"", gzip.decompress(
+                game["file"]))), "someone else"))
+        self.assertEqual((status, answer["verdict"]), (422, "copied"))
+
+    def test_replays_are_downloaded_as_handed_in(self):
+        entries = []
+        for n, options in enumerate([["--level", 2, "--seed", 31], ["--level", 2, "--lose"],
+                                     ["--level", 2, "--seed", 33, "--text"]]):
+            game = self.play(f"download{n}.swr", *options)
+            status, answer = self.server.submit(hand_in(game, f"download{n}"))
+            self.assertEqual(status, 201, answer)
+            entries.append((answer["id"], game))
+        for entry_id, game in entries:
+            with self.subTest(entry=entry_id):
+                status, headers, _ = self.server.request("HEAD", f"/api/results/{entry_id}/replay")
+                self.assertEqual(status, 200)
+                connection = self.server.connection()
+                connection.request("GET", f"/api/results/{entry_id}/replay")
+                response = connection.getresponse()
+                data = response.read()
+                connection.close()
+                self.assertEqual(response.status, 200)
+                self.assertEqual(response.getheader("Content-Type"), "application/gzip")
+                self.assertEqual(response.getheader("Content-Disposition"),
+                                 f"attachment; filename=\"{entry_id}.swr\"")
+                # The game's own file comes back as it was; plain text comes back compressed.
+                if game["file"].startswith(b"\x1f\x8b"):
+                    self.assertEqual(data, game["file"])
+                else:
+                    self.assertEqual(gzip.decompress(data), game["file"])
+                self.assertEqual(check_replay(data),
+                                 (0, f"2,{game['score']},{game['erased']},{game['code']},"
+                                     "verified"))
+        board = json.loads(self.server.request("GET", "/api/board?level=2")[2])
+        self.assertEqual({e["id"]: (e["standing"], e["replay"]) for e in board["entries"]},
+                         {i: ("verified", f"/api/results/{i}/replay") for i, _ in entries})
+        for path in ("/api/results/999999/replay", "/api/results/0/replay",
+                     "/api/results/abc/replay", "/api/results//replay"):
+            with self.subTest(path):
+                self.assertEqual(self.server.request("GET", path)[0], 404)
+        self.assertEqual(self.server.request("DELETE", f"/api/results/{entries[0][0]}/replay",
+                                             headers=AUTH)[0], 405)
+
+    def test_the_form_takes_the_replay_file(self):
+        game = self.play("form.swr", "--level", 1, "--seed", 41, "--ticks", 300)
+        fields = {k: game[k] for k in ("level", "score", "erased", "code")}
+        fields["name"] = "フォームの人"
+        # Without the file (also as an older page sends its fields, url-encoded); with a typo.
+        for status, page in [
+                self.server.submit_form(fields)[::2],
+                self.server.request("POST", "/submit", urllib.parse.urlencode(fields), {
+                    "Content-Type": "application/x-www-form-urlencoded"})[::2]]:
+            self.assertEqual(status, 422)
+            self.assertIn("リプレイのついた結果だけ", page)
+        status, _, page = self.server.submit_form(dict(fields, score=game["score"] + 100),
+                                                  game["file"])
+        self.assertEqual(status, 422)
+        self.assertIn("パスワードが違います", page)
+        self.assertIn("選び直してください", page)  # a file field cannot be filled in again
+        self.assertIn('enctype="multipart/form-data"', page)
+        self.assertIn(f'value="{game["score"] + 100}"', page)
+        status, _, page = self.server.submit_form(fields, game["file"])
+        self.assertEqual(status, 201, page)
+        self.assertIn("登録しました", page)
+        self.assertIn("リプレイで検証済み", page)
+        board = self.server.request("GET", "/?level=1")[2]
+        self.assertRegex(board, r'<a class="proof" href="/api/results/\d+/replay"[^>]*>○検証')
+        # Broken multipart is a clear refusal, not a guess.
+        status, _, page = self.server.request("POST", "/submit", b"--B\r\nbroken", {
+            "Content-Type": "multipart/form-data; boundary=B"})
+        self.assertEqual(status, 400)
+        self.assertIn("フォームのデータを読めませんでした", page)
+
+
 class CommandLine(unittest.TestCase):
     def run_server(self, *args):
         return subprocess.run([SERVER, *args], capture_output=True, text=True, timeout=30)
@@ -210,11 +466,12 @@ class CommandLine(unittest.TestCase):
     def test_help_version_and_bad_arguments(self):
         help_run = self.run_server("--help")
         self.assertEqual(help_run.returncode, 0)
-        for option in ("--listen", "--database", "--token-file", "--rate-limit"):
+        for option in ("--listen", "--database", "--token-file", "--rate-limit",
+                       "--accept-unverified"):
             self.assertIn(option, help_run.stdout)
         self.assertRegex(self.run_server("--version").stdout, r"^sinkwin-ranking \d+\.\d+")
         for args in (["--listen", "nowhere"], ["--listen"], ["--rate-limit", "-1"], ["--token"],
-                     ["--token-file", "/nonexistent/token"]):
+                     ["--token-file", "/nonexistent/token"], ["--accept-unverified=yes"]):
             with self.subTest(args=args):
                 run = self.run_server(*args)
                 self.assertEqual(run.returncode, 2)
@@ -237,7 +494,8 @@ class CommandLine(unittest.TestCase):
 class RateLimit(unittest.TestCase):
     def test_submissions_per_address_are_limited(self):
         with tempfile.TemporaryDirectory() as folder:
-            server = Server(os.path.join(folder, "r.sqlite"), "--rate-limit", "3")
+            server = Server(os.path.join(folder, "r.sqlite"), "--rate-limit", "3",
+                            "--accept-unverified")
             try:
                 statuses = [server.submit(real_result(1, n, "r"))[0] for n in range(1, 4)]
                 self.assertEqual(statuses, [201, 201, 201])
@@ -249,6 +507,9 @@ class RateLimit(unittest.TestCase):
                 self.assertEqual(status, 429)
                 self.assertIn("Retry-After", headers)
                 self.assertEqual(server.request("GET", "/")[0], 200)  # reading is not limited
+                # Tickets have buckets of their own, limited alike.
+                statuses = [server.request("POST", "/api/games")[0] for _ in range(4)]
+                self.assertEqual(statuses, [201, 201, 201, 429])
             finally:
                 self.assertEqual(server.stop(), 0)
 
@@ -309,7 +570,7 @@ class Shutdown(unittest.TestCase):
     def under_load(self, sig):
         with tempfile.TemporaryDirectory() as folder:
             database = os.path.join(folder, "r.sqlite")
-            server = Server(database, "--rate-limit", "0")
+            server = Server(database, "--rate-limit", "0", "--accept-unverified")
             self.addCleanup(server.stop, 9)  # after a failure too
             acknowledged, stop = [], threading.Event()
             threads = [threading.Thread(target=submit_until_stopped,
@@ -349,13 +610,14 @@ class TwoServersOnePostgres(unittest.TestCase):
             cluster = PgCluster(os.path.join(folder, "pg"))
             try:
                 database = cluster.new_database()
-                servers = [Server(database, "--rate-limit", "0", token=TOKEN) for _ in range(2)]
+                servers = [Server(database, "--rate-limit", "0", "--accept-unverified",
+                                  token=TOKEN) for _ in range(2)]
                 for server in servers:
                     self.addCleanup(server.stop, 9)  # after a failure too
                 shared = [real_result(2, n, "shared") for n in range(1, 31)]
                 outcomes, lock = [], threading.Lock()
 
-                def hand_in(t):
+                def hand_in_all(t):
                     own = [real_result(2, n, f"own{t}") for n in range(1, 31)]
                     mine = []
                     for i, result in enumerate(shared[t:] + shared[:t]):
@@ -364,7 +626,7 @@ class TwoServersOnePostgres(unittest.TestCase):
                     with lock:
                         outcomes.extend(mine)
 
-                threads = [threading.Thread(target=hand_in, args=(t,)) for t in range(8)]
+                threads = [threading.Thread(target=hand_in_all, args=(t,)) for t in range(8)]
                 for thread in threads:
                     thread.start()
                 for thread in threads:
@@ -376,7 +638,28 @@ class TwoServersOnePostgres(unittest.TestCase):
                                             ("own", 201): 8 * 30})
                 rows = export_rows(servers[1])
                 self.assertEqual(len(rows), 30 + 8 * 30)
-                self.assertEqual(len(set(r.rsplit(",", 1)[0] for r in rows)), len(rows))
+                self.assertEqual(len(set(r.rsplit(",", 2)[0] for r in rows)), len(rows))
+
+                # A ticket one server issued serves the other, and only once: two games from
+                # it handed in to both at once, one is taken.
+                ticket = servers[0].take_ticket()
+                games = [make_replay(os.path.join(folder, f"shared{n}.swr"), "--seed",
+                                     ticket["seed"], "--ticket", ticket["ticket"], "--ticks",
+                                     100 + n) for n in range(2)]
+                answers = [None, None]
+
+                def hand_in_at(n):
+                    answers[n] = servers[n].submit(hand_in(games[n], f"ticket{n}"))
+
+                threads = [threading.Thread(target=hand_in_at, args=(n,)) for n in range(2)]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join(timeout=60)
+                outcomes = sorted((status, answer["verdict"], answer.get("standing"),
+                                   answer["reason"].split(":")[0]) for status, answer in answers)
+                self.assertEqual(outcomes, [(201, "ok", "live", ""),
+                                            (422, "ticket", None, "used")])
 
                 # The database goes away: the servers say so and keep running; when it is
                 # back, they serve again.

@@ -1,4 +1,5 @@
 """Runs sinkwin-ranking and a private PostgreSQL cluster for the ranking's tests and benchmarks."""
+import base64
 import hashlib
 import http.client
 import json
@@ -11,6 +12,7 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.environ.get("SINKWIN_RANKING", "sinkwin-ranking")
+MAKE_REPLAYS = os.environ.get("SINKWIN_MAKE_REPLAYS", "ranking_make_replays")
 PG_CLUSTER = os.path.join(HERE, "pg_cluster.sh")
 
 
@@ -25,6 +27,30 @@ def real_result(level, erased, name):
     score = 200 * level * erased
     return {"level": level, "score": score, "erased": erased,
             "code": score_code(level, score, erased), "name": name}
+
+
+def make_replay(path, *options):
+    """Plays a game with the model (ranking_make_replays: --level, --seed, --ticket, --ticks,
+    --tick, --lose, --text) and writes its replay to `path`. Returns the result it plays to,
+    with the replay's bytes: {"level", "score", "erased", "code", "elapsed_ms", "file"}."""
+    run = subprocess.run([MAKE_REPLAYS, path, *map(str, options)], capture_output=True,
+                         text=True, timeout=60)
+    if run.returncode != 0:
+        raise RuntimeError(f"ranking_make_replays failed: {run.stderr.strip()}")
+    result = json.loads(run.stdout)
+    with open(path, "rb") as f:
+        result["file"] = f.read()
+    return result
+
+
+def hand_in(played, name, **changes):
+    """The JSON a client hands in for a game `make_replay` played: the result, the name and
+    the replay in base64; `changes` replace fields (replay=None leaves the replay out)."""
+    body = {"level": played["level"], "score": played["score"], "erased": played["erased"],
+            "code": played["code"], "name": name,
+            "replay": base64.b64encode(played["file"]).decode()}
+    body.update(changes)
+    return {k: v for k, v in body.items() if v is not None}
 
 
 class NotReady(RuntimeError):
@@ -138,10 +164,26 @@ class Server:
         status, _, body = self.request("POST", "/api/results", result, connection=connection)
         return status, json.loads(body)
 
-    def submit_form(self, fields):
-        body = urllib.parse.urlencode(fields)
+    def submit_form(self, fields, replay=None, filename="game.swr"):
+        """POST /submit as the page's form sends it (multipart/form-data, the replay file as
+        its file field, empty when there is none); returns (status, headers, page)."""
+        boundary = "----SinkwinTestBoundary7MA4YWxkTrZu0gW"
+        body = b""
+        for key, value in fields.items():
+            body += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"{key}\"\r\n\r\n"
+                     f"{value}\r\n").encode()
+        body += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"replay\"; "
+                 f"filename=\"{filename if replay else ''}\"\r\n"
+                 "Content-Type: application/octet-stream\r\n\r\n").encode()
+        body += (replay or b"") + f"\r\n--{boundary}--\r\n".encode()
         return self.request("POST", "/submit", body,
-                            {"Content-Type": "application/x-www-form-urlencoded"})
+                            {"Content-Type": f"multipart/form-data; boundary={boundary}"})
+
+    def take_ticket(self):
+        """POST /api/games; returns the ticket object."""
+        status, _, body = self.request("POST", "/api/games")
+        assert status == 201, (status, body)
+        return json.loads(body)
 
     def stop(self, sig=15, timeout=20):
         """Sends `sig` and returns the exit status."""
