@@ -180,7 +180,8 @@ constexpr char kLegend[] =
     "<p class=\"legend\">◎ライブ: このランキングが配った種から、その時間内に遊ばれたゲーム　"
     "○検証: リプレイでゲームを確かめた結果　△申告: パスワードだけの結果 (リプレイなし)。"
     "順位は得点の順で、印は順位を変えません。◎と○からリプレイ (.swr) をダウンロードでき、"
-    "<span class=\"nowrap\">sinkwin-check --replay</span> で確かめられます。</p>";
+    "<span class=\"nowrap\">sinkwin --watch</span> で見たり "
+    "<span class=\"nowrap\">sinkwin-check --replay</span> で確かめたりできます。</p>";
 
 std::string rows(const std::vector<BoardEntry>& entries, std::int64_t highlight) {
     std::string html;

@@ -55,10 +55,14 @@ int main(int argc, char** argv) {
     }
     const bool postgres = location.find("://") != std::string::npos;
     const std::string& host = settings.http.host;
+    std::string notes;
+    if (!settings.service.keeperToken.empty())
+        notes += " (keeper calls on)";
+    if (settings.service.submit.acceptUnverified)
+        notes += " (code-only results taken)";
     std::fprintf(stderr, "sinkwin-ranking: serving http://%s:%d/ from %s%s\n",
                  host.find(':') != std::string::npos ? ("[" + host + "]").c_str() : host.c_str(),
-                 server.port(), postgres ? "PostgreSQL" : location.c_str(),
-                 settings.service.keeperToken.empty() ? "" : " (keeper calls on)");
+                 server.port(), postgres ? "PostgreSQL" : location.c_str(), notes.c_str());
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -49,7 +49,7 @@ void ResultDialog::OnSendToRanking() {
 }
 
 std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int erased,
-                                                    const HandIn& game) {
+                                                    const HandIn& game, bool handIn) {
     auto report = std::make_unique<ResultDialog>();
     report->m_strLevel = LevelNames::name(level);
     report->m_nScore = score;
@@ -60,7 +60,8 @@ std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int er
         report->m_game = {level, score, erased, report->m_strCode, {}, {}};
     // Where a ranking is configured, a right click offers to hand the game in there. Without
     // one there is nowhere to send it, and no menu.
-    report->m_ranking = SinkwinConf::rankingUrl();
+    if (handIn)
+        report->m_ranking = SinkwinConf::rankingUrl();
     if (!report->m_ranking.isEmpty()) {
         auto* send = new QAction(QStringLiteral("ランキングに送る"), report.get());
         QObject::connect(send, &QAction::triggered, report.get(), &ResultDialog::OnSendToRanking);

@@ -35,7 +35,7 @@ protected:
     void accept() override;
 
 private:
-    friend std::unique_ptr<ResultDialog> PrepareGameOverReport(int, int, int, const HandIn&);
+    friend std::unique_ptr<ResultDialog> PrepareGameOverReport(int, int, int, const HandIn&, bool);
 
     bool m_loaded = false;
     HandIn m_game;
@@ -44,11 +44,11 @@ private:
 };
 
 // The report of a finished game, filled in and centred on the primary screen, not yet shown.
-// Where a ranking is configured (ranking_url in sinkwin.conf), its context menu (right click)
-// has "ランキングに送る", which opens the dialog that hands `game` (the result with its replay)
-// in there; without `game` the result alone.
+// Where a ranking is configured (ranking_url in sinkwin.conf) and `handIn` is true, its context
+// menu (right click) has "ランキングに送る", which opens the dialog that hands `game` (the
+// result with its replay) in there; without `game` the result alone.
 std::unique_ptr<ResultDialog> PrepareGameOverReport(int level, int score, int erased,
-                                                    const HandIn& game = {});
+                                                    const HandIn& game = {}, bool handIn = true);
 
 // Shows the report of a finished game modally and returns when the player has closed it.
 // `level` is the level the game was started at.

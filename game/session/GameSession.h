@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class SinkingDialog;
 
@@ -47,6 +48,19 @@ public:
     int GetLevel() const { return m_model.GetLevel(); }
     int GetDifficulty() const { return m_model.GetDifficulty(); }
 
+    // Watching a replay (ReplayViewer): the model starts as `replay`'s game started (its
+    // generator state and ramp, level, screen and ticket), and the viewer plays its ticks
+    // (TickBy), erases (the window's OnErase) and moves (PlayMove) at their times. Each
+    // dialog's window is made as in a game, but the model is told the size the replay
+    // recorded, so it draws the same places; the window keeps its own size (another font may
+    // make it differ) at the model's place, and takes no input, so it is never dragged (no
+    // TakeMoves). End ends the watching as it ends a game.
+    void StartWatching(QObject* owner, QEvent::Type message, const Replay& replay);
+    bool isWatching() const { return m_watching != nullptr; }
+    // Watching: the replay's player dragged dialog `id` to `topLeft`: the model's Move, and its
+    // window goes there at once.
+    void PlayMove(int id, QPoint topLeft);
+
     // One timer step: the tick's length from the clock, the windows the player dragged since
     // the last one (TakeMoves), then the model's tick.
     void Tick();
@@ -80,7 +94,14 @@ public:
     void dropDialog(const FallingDialog& dlg) override;
 
 private:
+    struct Watching;
+
     void destroyAll();
+    // Moves a dialog's window where the model has the dialog.
+    void place(SinkingDialog* w, const FallingDialog& dlg);
+    // The size the model is told for a window made for `dlg` (`w`, or nullptr when none could
+    // be made); empty: the spawn ends there.
+    QSize modelSize(const SinkingDialog* w);
 
     GameModel m_model;
     Factory m_factory;
@@ -90,4 +111,5 @@ private:
     std::uint32_t m_dwLastTick = 0;
     QHash<int, SinkingDialog*> m_windows; // by the model's dialog id
     SinkingDialog* m_pending = nullptr;   // made for a spawn, not yet shown or dropped
+    std::unique_ptr<Watching> m_watching; // while a replay is watched
 };

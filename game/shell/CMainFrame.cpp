@@ -78,7 +78,7 @@ void CMainFrame::showReport(int level, int score, int erased) {
     // Modal for no window in particular: the icon's menu (and the frame's own menu) stay
     // usable while it is open, and bring it forward when it is hidden behind other windows.
     const std::unique_ptr<ResultDialog> report =
-        PrepareGameOverReport(level, score, erased, m_lastGame);
+        PrepareGameOverReport(level, score, erased, m_lastGame, !m_bWatching);
     report->setWindowModality(Qt::WindowModal);
     m_reportWindow = report.get();
     report->exec();
@@ -109,6 +109,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::OnCommand(int id) {
+    if (m_bWatching && id != menu::ID_APP_ABOUT && id != menu::ID_APP_EXIT)
+        return;
     // No game starts while the last one's report is open: its counters are reset only when
     // the report closes. Start brings the report forward instead, so that a player who lost it
     // behind other windows or minimised it finds it again.
@@ -137,6 +139,14 @@ void CMainFrame::OnCommand(int id) {
 }
 
 CommandUI CMainFrame::OnUpdateCommand(int id) const {
+    // A watched replay, its report included, can be left (Exit), not played: the game's
+    // commands are off, and its level is checked.
+    if (m_bWatching) {
+        const int level = menu::levelOf(id);
+        if (id == menu::ID_GAME_START || id == menu::ID_GAME_STOP || level)
+            return {false, level != 0 && level == m_session.GetLevel()};
+        return {true, false};
+    }
     // No game runs while the report of the last one is open: Start and the levels are
     // enabled then, as when idle (Start brings the report forward, see OnCommand).
     const bool idle = !m_session.IsRunning();
@@ -169,6 +179,23 @@ void CMainFrame::OnStart() {
     emit stateChanged();
 }
 
+void CMainFrame::StartWatching(const Replay& replay) {
+    if (m_session.IsRunning() || m_bInReport)
+        return;
+    m_bWatching = true;
+    // Watching is no game to fetch a ticket for.
+    if (m_tickets)
+        m_tickets->setIdle(false);
+    m_session.StartWatching(this, SinkwinMessage::type(), replay);
+    UpdateTrayIcon();
+    emit stateChanged();
+}
+
+void CMainFrame::StopWatching(Replay::End how) {
+    if (m_bWatching)
+        stopGame(how);
+}
+
 void CMainFrame::OnTimer() {
     m_session.Tick();
 }
@@ -195,10 +222,13 @@ void CMainFrame::stopGame(Replay::End how) {
     m_session.End(how);
     UpdateTrayIcon();
     const GameModel& model = m_session.model();
-    m_lastGame = keepResult(model);
-    // The next game's ticket is fetched while the report is read; after Exit there is none.
-    if (m_tickets && how != Replay::End::Exit)
-        m_tickets->setIdle(true);
+    // A watched game is no new result: nothing is kept, and there is nothing to hand in. The
+    // next game's ticket is fetched while the report is read; after Exit there is none.
+    if (!m_bWatching) {
+        m_lastGame = keepResult(model);
+        if (m_tickets && how != Replay::End::Exit)
+            m_tickets->setIdle(true);
+    }
 
     m_bInReport = true;
     emit stateChanged();
@@ -210,7 +240,14 @@ void CMainFrame::stopGame(Replay::End how) {
 }
 
 void CMainFrame::OnExit() {
-    stopGame(Replay::End::Exit);
+    if (m_bWatching) {
+        // Watching ends without the report: the watched game's result is where it ends.
+        if (m_session.IsRunning())
+            m_session.End(Replay::End::Exit);
+        UpdateTrayIcon();
+    } else {
+        stopGame(Replay::End::Exit);
+    }
     emit exitRequested();
 }
 

@@ -53,6 +53,17 @@ public:
     // Raises and activates the open report, restoring it if it was minimised.
     void RaiseReport();
 
+    // Watching a replay (ReplayViewer): the session plays `replay`'s game, and the counters, the
+    // icon and the report follow it as they follow a game; no timer runs (the viewer plays the
+    // ticks). From now on only About and Exit do anything: Start, Stop and the levels are
+    // disabled (the watched game's level checked). Exit ends the watching at once, without a
+    // report.
+    void StartWatching(const Replay& replay);
+    // The watched game ends as it ended (`how`): its report shows, and this returns when it is
+    // closed. Nothing is kept: a watched game is no new result, and has its replay already.
+    void StopWatching(Replay::End how);
+    bool isWatching() const { return m_bWatching; }
+
     // The command-UI rules: whether a command is enabled and checked right now.
     CommandUI OnUpdateCommand(int id) const;
 
@@ -107,4 +118,5 @@ private:
 
     int m_nSelectedLevel = 1;
     bool m_bInReport = false;
+    bool m_bWatching = false;
 };

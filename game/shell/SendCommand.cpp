@@ -75,10 +75,15 @@ QString outcomeText(const SendOutcome& outcome, int timeoutSeconds) {
 namespace SendCommand {
 
 bool isWanted(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--send") == 0)
-            return true;
-    return false;
+    bool send = false;
+    for (int i = 1; i < argc; ++i) {
+        // --help and --version go first, whatever else is given.
+        for (const char* first : {"--help", "-h", "--version", "-v"})
+            if (std::strcmp(argv[i], first) == 0)
+                return false;
+        send = send || std::strcmp(argv[i], "--send") == 0;
+    }
+    return send;
 }
 
 int run(int argc, char** argv, std::FILE* out, std::FILE* err) {

@@ -17,7 +17,7 @@ inline constexpr int kRefused = 1; // the ranking will not take it
 inline constexpr int kUsage = 2;   // a wrong argument, no ranking or name, no such replay
 inline constexpr int kLater = 3;   // the ranking could not be reached or asked to wait
 
-// Whether the command line asks for it (--send anywhere).
+// Whether the command line asks for it (--send anywhere, and neither --help nor --version).
 bool isWanted(int argc, const char* const* argv);
 
 // Runs it: reads the arguments, sends, waits for the answer (at most the sender's timeout),

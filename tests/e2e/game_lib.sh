@@ -186,11 +186,13 @@ stop_for_report() {
     report=$(window_titled "$report_title")
 }
 
-# Waits for a joke dialog to come in from above the top edge and checks that it sinks.
+# Waits for a joke dialog to come in from above the top edge and checks that it sinks. Sets
+# sinking_dialog to the dialog's window line as it came in ("ID X Y W H OVERRIDE NAME").
 expect_sinking_dialog() {
     local entered did dx dy dw dh dname now
     wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && ++n == 1"); [[ -n $entered ]]' ||
         fail "no joke dialog came in from above the screen"
+    sinking_dialog=$entered
     read -r did dx dy dw dh _ dname <<<"$entered"
     note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
     # (Erased or fallen already, it has no place: it has left.)

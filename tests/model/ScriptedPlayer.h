@@ -117,6 +117,9 @@ struct Script {
     // A dialog whose top has sunk below this is erased before the next tick: a player who
     // guards the lives.
     int eraseBelow = INT_MAX;
+    // Before each tick, each dialog on the screen is dragged with this chance to a place where
+    // it shows whole (the game tells the model of a drag at the next tick).
+    double moveChance = 0;
     std::uint32_t playerSeed = 1;
     int maxTicks = 2000; // then the player stops, unless no lives are left
     Replay::End stopAs = Replay::End::Stop;
@@ -140,6 +143,15 @@ inline Played play(GameModel& model, const Script& script, GameView& view) {
     Played played;
     std::vector<int> live;
     while (model.IsRunning() && played.ticks < script.maxTicks) {
+        for (int slot = 0; script.moveChance > 0 && slot < GameModel::kSlotCount; ++slot) {
+            const FallingDialog* dlg = model.dialogAt(slot);
+            if (!dlg || !std::bernoulli_distribution(script.moveChance)(player))
+                continue;
+            const QSize room = script.screen - dlg->rect.size();
+            model.Move(dlg->id,
+                       QPoint(std::uniform_int_distribution<int>(0, room.width())(player),
+                              std::uniform_int_distribution<int>(0, room.height())(player)));
+        }
         const std::vector<FallingDialog> fell = model.Tick(script.tick(), &view);
         ++played.ticks;
         for (const FallingDialog& dlg : fell)

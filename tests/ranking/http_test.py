@@ -293,6 +293,9 @@ class Replays(unittest.TestCase):
                 1, plain["score"], plain["erased"])), 422, "mismatch", "another result"),
             ("a higher score, the game's code", hand_in(stopped, "ken", score=higher), 422,
              "wrong", ""),
+            ("a result no game gives, its code", hand_in(stopped, "ken", score=60001, erased=0,
+                                                        code=score_code(3, 6000, 10)), 422,
+             "implausible", "multiple of 100"),
             ("the same game, another name", hand_in(stopped, "ken"), 422, "copied",
              "on the board already"),
             ("the same game, renamed program", hand_in(dict(plain, file=text.replace(

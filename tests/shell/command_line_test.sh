@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's command line and its start-up checks, none of which needs a desktop:
-# --help, --version, --results and --send, an unknown argument, a Wayland session without XWayland,
-# and an X display that does not answer. Each failure is one line on stderr and a non-zero status.
+# --help, --version, --results and --send, --watch's options and the replay it reads and
+# checks, an unknown argument, a Wayland session without XWayland, and an X display that
+# does not answer. Each failure is one line on stderr and a non-zero status.
 # Usage: command_line_test.sh PATH_TO_SINKWIN
 set -uo pipefail
 sinkwin=$1
@@ -32,7 +33,8 @@ run 0 -- --version
 run 0 -- -v
 [[ $out == "sinkwin 1.0.0.111" ]] || fail "-v prints '$out'"
 run 0 -- --help
-[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* && $out == *--send* ]] ||
+[[ $out == Usage:\ sinkwin* && $out == *--version* && $out == *--results* && $out == *--send* &&
+    $out == *--watch* && $out == *--speed* ]] ||
     fail "--help prints '$out'"
 [[ -z $err ]] || fail "--help writes to stderr: $err"
 
@@ -103,6 +105,40 @@ grep -q '^/club/api/results {"code":"859d0678",.*"name":"Ｔａｒｏ"' "$data/r
     fail "the ranking got: $(cat "$data/request")"
 grep -q '^20261213-071503-859d0678.swr,http://127.0.0.1:'"$port"'/club,ok,verified,5,2,' "$data/sinkwin/sent.csv" ||
     fail "sent.csv: $(cat "$data/sinkwin/sent.csv")"
+
+# --watch reads and checks its replay before it needs a display; its options are checked first.
+replay=$(dirname "$0")/../fuzz/replay_corpus/stopped.txt
+while IFS='|' read -r args says; do
+    read -ra argv <<<"${args//REPLAY/$replay}"
+    run 2 -- "${argv[@]}"
+    one_line "$err" && [[ $err == "sinkwin: $says (try --help)" ]] || fail "sinkwin $args: '$err'"
+done <<'CASES'
+--watch|--watch needs a replay file
+--speed 2|--speed goes with --watch
+--watch REPLAY --speed|--speed needs a number
+--watch REPLAY --watch REPLAY|--watch is given twice
+--watch REPLAY --speed 2 --speed 4|--speed is given twice
+--watch REPLAY --speed 0|--speed '0' is not a number above 0 and at most 16
+--watch REPLAY --speed 16.5|--speed '16.5' is not a number above 0 and at most 16
+--watch REPLAY --speed -1|--speed '-1' is not a number above 0 and at most 16
+--watch REPLAY --speed 1e1|--speed '1e1' is not a number above 0 and at most 16
+--watch REPLAY --speed .5|--speed '.5' is not a number above 0 and at most 16
+CASES
+run 2 -- --watch "$data/none.swr"
+[[ $err == "sinkwin: $data/none.swr: No such file or directory" ]] || fail "--watch of no file: '$err'"
+printf 'level,score,erased,code\n' >"$data/results.swr"
+run 2 -- --watch "$data/results.swr"
+one_line "$err" && [[ $err == "sinkwin: $data/results.swr: line 1: "* ]] ||
+    fail "--watch of a file that is no replay: '$err'"
+sed 's/^result 2700 /result 2800 /' "$replay" >"$data/forged.swr"
+run 1 -- --watch "$data/forged.swr"
+one_line "$err" && [[ $err == "sinkwin: $data/forged.swr: invalid: "*2800* ]] ||
+    fail "--watch of a replay no game plays: '$err'"
+# A replay that verifies, at any speed in range, goes on to the display.
+for speed in 1 0.5 16; do
+    run 1 -- --watch "$replay" --speed "$speed"
+    one_line "$err" && [[ $err == *"DISPLAY is not set"* ]] || fail "--watch at speed $speed: '$err'"
+done
 
 # A Wayland session without XWayland: the game needs X.
 run 1 XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0 --
