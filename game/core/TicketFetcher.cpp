@@ -31,10 +31,13 @@ TicketFetcher::TicketFetcher(std::function<QString()> ranking, QObject* parent)
             fetch();
     });
     m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
-        if (m_idle && !m_ticket.isValid())
-            fetch();
-    });
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    for (QTimer* timer : {&m_retry, &m_soon})
+        connect(timer, &QTimer::timeout, this, [this] {
+            if (m_idle && !m_ticket.isValid())
+                fetch();
+        });
 }
 
 TicketFetcher::~TicketFetcher() {
@@ -55,6 +58,7 @@ void TicketFetcher::setIdle(bool idle) {
     if (!idle) {
         abortFetch();
         m_retry.stop();
+        m_soon.stop();
         return;
     }
     if (m_ticket.isValid() && m_ticket.ranking != m_ranking()) {
@@ -62,7 +66,7 @@ void TicketFetcher::setIdle(bool idle) {
         m_stale.stop();
     }
     if (!m_ticket.isValid() && !m_reply && !m_retry.isActive())
-        fetch();
+        m_soon.start();
 }
 
 void TicketFetcher::fetch() {

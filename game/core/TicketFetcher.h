@@ -24,7 +24,9 @@ public:
 };
 
 // Fetches game tickets from the configured ranking (POST <ranking>/api/games) in the
-// background while the game is idle, so that one is at hand when the next game starts. A ticket
+// background while the game is idle, so that one is at hand when the next game starts. An idle
+// spell's fetch starts once control is back in the event loop, so an idle spell that ends at
+// once (the program started to watch a replay) asks for nothing. A ticket
 // held longer than freshFor() is thrown away and a new one fetched, as a ranking may not take
 // one issued long before. A failed fetch is tried again while idle, after 30 s, then each time
 // twice as long, up to 10 minutes. Without a ranking configured it does nothing.
@@ -78,6 +80,7 @@ private:
     QElapsedTimer m_held;
     QTimer m_stale;
     QTimer m_retry;
+    QTimer m_soon; // the fetch of an idle spell, once control returns to the event loop
     bool m_idle = false;
     bool m_failing = false; // the last attempt failed (told on stderr once)
     int m_timeout = kTimeoutMilliseconds;

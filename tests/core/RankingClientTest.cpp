@@ -142,11 +142,17 @@ private slots:
     }
 
     // A fetch under way when a game starts is given up (the game never shares the network
-    // with it); the ticket it would have brought never arrives.
+    // with it); the ticket it would have brought never arrives. An idle spell that ends at once
+    // asks for nothing.
     void aGameStartingGivesTheFetchUp() {
         FakeRanking ranking;
         ranking.queue(FakeRanking::silence());
         TicketFetcher fetcher([&] { return ranking.url(); });
+        // Idle for no time at all (the program starts to watch a replay): nothing is asked.
+        fetcher.setIdle(true);
+        fetcher.setIdle(false);
+        QTest::qWait(100);
+        QCOMPARE(ranking.requests().size(), 0);
         fetcher.setIdle(true);
         QTRY_COMPARE(ranking.requests().size(), 1);
         QVERIFY(fetcher.isFetching());

@@ -178,21 +178,27 @@ private slots:
 
     // The context menu's "ランキングに送る" opens the dialog that hands the game in to the
     // ranking named in sinkwin.conf (once: a second choice brings it forward). Without a ranking
-    // named there the report has no such entry (and no context menu).
+    // named there, or for a game that is not the player's to hand in (one watched), the report
+    // has no such entry (and no context menu).
     void sendsTheResultToTheRanking_data() {
         QTest::addColumn<QByteArray>("conf"); // empty: no file
-        QTest::addColumn<QString>("board");   // empty: no entry
-        QTest::newRow("no file") << QByteArray() << QString();
-        QTest::newRow("other keys only") << QByteArray("[General]\nsound=off\n") << QString();
-        QTest::newRow("the key blank") << QByteArray("ranking_url =  \n") << QString();
+        QTest::addColumn<bool>("handIn");
+        QTest::addColumn<QString>("board"); // empty: no entry
+        QTest::newRow("no file") << QByteArray() << true << QString();
+        QTest::newRow("other keys only")
+            << QByteArray("[General]\nsound=off\n") << true << QString();
+        QTest::newRow("the key blank") << QByteArray("ranking_url =  \n") << true << QString();
         QTest::newRow("a local ranking") << QByteArray("ranking_url=http://127.0.0.1:8787\n")
-                                         << "http://127.0.0.1:8787/?level=3";
+                                         << true << "http://127.0.0.1:8787/?level=3";
         QTest::newRow("a ranking in a folder, other keys around")
             << QByteArray("[General]\nsound=off\nranking_url = https://club.example/sinkwin/\n")
-            << "https://club.example/sinkwin/?level=3";
+            << true << "https://club.example/sinkwin/?level=3";
+        QTest::newRow("a watched game")
+            << QByteArray("ranking_url=http://127.0.0.1:8787\n") << false << QString();
     }
     void sendsTheResultToTheRanking() {
         QFETCH(QByteArray, conf);
+        QFETCH(bool, handIn);
         QFETCH(QString, board);
         QTemporaryDir config;
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
@@ -203,7 +209,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(conf);
         }
-        auto report = PrepareGameOverReport(3, 6000, 10);
+        auto report = PrepareGameOverReport(3, 6000, 10, {}, handIn);
         qputenv("XDG_CONFIG_HOME", previous);
 
         if (board.isEmpty()) {

@@ -2,7 +2,6 @@
 #include "game/core/ResultsLog.h"
 #include "game/core/ScreenSize.h"
 #include "game/core/SinkwinMessage.h"
-#include "game/core/TicketFetcher.h"
 #include "game/dialogs/JokeDialogFactory.h"
 #include "game/dialogs/PlainJokeKinds.h"
 #include "game/dialogs/ResultDialog.h"
@@ -13,6 +12,7 @@
 #include "model/ReplayCheck.h"
 #include "tests/support/CapturedStderr.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeTickets.h"
 #include "tests/support/ScriptedRandom.h"
 #include "tests/support/UnprivilegedFiles.h"
 
@@ -28,16 +28,6 @@
 #include <vector>
 
 namespace {
-
-// Tickets as a test hands them out; it notes when the frame says the game is idle or not.
-class FakeTickets : public TicketSource {
-public:
-    GameTicket take() override { return std::exchange(next, GameTicket{}); }
-    void setIdle(bool idle) override { idleSaid.push_back(idle); }
-
-    GameTicket next;
-    std::vector<bool> idleSaid;
-};
 
 // One real kind, so the frame deals with live dialogs of a real session.
 const JokeKind& allOk() {

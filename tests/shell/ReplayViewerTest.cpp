@@ -12,6 +12,7 @@
 #include "model/JokeCatalogue.h"
 #include "model/ReplayCheck.h"
 #include "tests/model/ScriptedPlayer.h"
+#include "tests/support/FakeTickets.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -157,6 +158,9 @@ private slots:
         GameCarry carry;
         GameSession session(makeJokeDialog, carry);
         CMainFrame frame(session);
+        FakeTickets tickets; // none is fetched for a watched game, nor used
+        tickets.next = {QStringLiteral("unused"), 1u, {}, {}};
+        frame.setTickets(&tickets);
         QSignalSpy icons(&frame, &CMainFrame::trayIconChosen);
         std::vector<Shown> reports;
         frame.setReport([&](int level, int score, int erased) {
@@ -244,6 +248,8 @@ private slots:
         QVERIFY(!session.IsRunning());
         QCOMPARE(session.liveCount(), 0);
         QVERIFY(nothingKept());
+        QCOMPARE(tickets.idleSaid, (std::vector<bool>{true, false}));
+        QCOMPARE(tickets.next.id, QStringLiteral("unused"));
     }
 
     // The same click erases a dialog of a game: the watched windows ignore it, not the test.
