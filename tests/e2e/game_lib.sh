@@ -219,3 +219,16 @@ expect_report_verified() {
         --code "$code" || fail "sinkwin-check does not accept the report's code"
     note "sinkwin-check accepts level $level score $score erased $erased code $code"
 }
+
+# A dialog in view is erased by a click on its button (the plain kinds have one, in the middle
+# at the bottom). A kind that this does not erase at once (a trap, the dial-up dialog) is left
+# alone, and the next one is tried. Set erase_tried=" " before the first try.
+erase_one() {
+    local id x y w h
+    read -r id x y w h _ < <(joke_dialogs |
+        awk -v tried="$erase_tried" '$3 >= 20 && $3 + $5 < 650 && !index(tried, " " $1 " ")' |
+        awk 'NR == 1') || return 1
+    erase_tried+="$id "
+    xdotool mousemove $((x + w / 2)) $((y + h - 20)) click 1
+    wait_for 2 eval '[[ -z $(joke_dialogs | awk -v id="$id" "\$1 == id") ]]' && ! report_shown
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Run through desktop.sh: a game handed in to a ranking from the report. A real sinkwin-ranking
 # runs on a loopback port with a board of its own, and sinkwin.conf names it; the game fetches a
-# game ticket while idle, plays a game from it (a dialog erased by the keyboard, then Stop), and
+# game ticket while idle, plays a game from it (a dialog erased by a click, then Stop), and
 # the report's context menu opens ランキングに送る: a name is typed and sent, and the window
 # says the result is on the board, live, at its rank. The board (GET /api/board) has the entry
 # as live; its replay, downloaded, names the ticket and the checker verifies it. The record of
@@ -61,19 +61,7 @@ note "a ticket was fetched"
 open_tray_menu
 xdotool key s
 wait_for 5 icon_is 164 || fail "Start does not show the five hearts ($(shown_icon))"
-# A dialog in view is erased by a click on its button (the plain kinds have one, in the middle
-# at the bottom). A kind that this does not erase at once (a trap, the dial-up dialog) is left
-# alone, and the next one is tried.
-tried=" "
-erase_one() {
-    local id x y w h
-    read -r id x y w h _ < <(joke_dialogs |
-        awk -v tried="$tried" '$3 >= 20 && $3 + $5 < 650 && !index(tried, " " $1 " ")' |
-        awk 'NR == 1') || return 1
-    tried+="$id "
-    xdotool mousemove $((x + w / 2)) $((y + h - 20)) click 1
-    wait_for 2 eval '[[ -z $(joke_dialogs | awk -v id="$id" "\$1 == id") ]]' && ! report_shown
-}
+erase_tried=" "
 wait_for 90 erase_one || fail "no dialog was erased by a click on its button"
 note "a dialog erased after ${SECONDS}s: $(shot erased)"
 (($(requests POST /api/games 201) == 1)) || fail "a ticket was fetched while the game ran"

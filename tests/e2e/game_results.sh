@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Run through desktop.sh: a finished game is kept in the results log with its replay. A game is
-# played from the notification area, a dialog erased by the keyboard (the newest dialog has it),
-# and stopped; the report's fields are copied and the report closed; the log in $XDG_DATA_HOME
-# then holds the header and exactly the report's result, which `sinkwin-check --batch` accepts
-# and `sinkwin --results` lists, and names the replay, which `sinkwin-check --replay` plays
-# again to exactly the report's result.
+# played from the notification area, a dialog erased by a click on its button, and stopped; the
+# report's fields are copied and the report closed; the log in $XDG_DATA_HOME then holds the
+# header and exactly the report's result, which `sinkwin-check --batch` accepts and
+# `sinkwin --results` lists, and names the replay, which `sinkwin-check --replay` plays again to
+# exactly the report's result.
 # Conditions in single quotes are expanded when wait_for evals them.
 # shellcheck disable=SC2016,SC2119
 set -euo pipefail
@@ -21,16 +21,14 @@ xdotool key s
 wait_for 5 icon_is 164 || fail "Start does not show the five hearts ($(shown_icon))"
 wait_for 40 eval '[[ -n $(joke_dialogs | awk "\$3 >= 0") ]]' || fail "no joke dialog sank into view"
 note "playing: $(shot playing)"
-# The newest dialog takes the keyboard: Space presses its focused button, which erases the
-# plain kinds of this level.
-dialogs_before=$(joke_dialogs | wc -l)
-xdotool key space
-wait_for 5 eval '(( $(joke_dialogs | wc -l) < dialogs_before ))' ||
-    note "the first dialog did not go on Space (a kind that erases otherwise)"
+erase_tried=" "
+wait_for 90 erase_one || fail "no dialog was erased by a click on its button"
+note "a dialog erased: $(shot erased)"
 
 stop_for_report eval 'open_tray_menu; xdotool key t'
 copy_report_fields "$report"
 [[ $level_name == "めちゃかんたん" ]] || fail "the report shows level '$level_name'"
+((erased >= 1)) || fail "the report counts no erased dialog"
 keys_to "${report%% *}" Return
 wait_for 5 eval '[[ -z $(window_titled "$report_title") ]]' || fail "the report does not close"
 note "report closed: $(shot report-closed)"
