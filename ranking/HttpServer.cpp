@@ -6,11 +6,14 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -64,6 +67,65 @@ MHD_Result addHeader(void* context, MHD_ValueKind, const char* key, size_t keySi
     return MHD_YES;
 }
 
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A header name is a token (RFC 9110 5.1, 5.6.2).
+bool isToken(std::string_view name) {
+    static constexpr std::string_view kSigns = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               kSigns.find(c) != std::string_view::npos;
+    });
+}
+
+// Refuses a request whose framing could be read two ways (RFC 9112 6.1, 6.3): a request
+// that one reader sees end where another sees it go on hides a second request in its body.
+// A header name that is no token (as "Content-Length " with a space before the colon), a
+// second Content-Length, Content-Length beside Transfer-Encoding: 400. A transfer coding
+// other than plain "chunked": 501. HTTP/1.1 without exactly one Host: 400 (RFC 9112 3.2).
+std::optional<HttpResponse> framingError(const HttpRequest& request, const char* version) {
+    int lengths = 0, codings = 0, hosts = 0;
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name))
+            return HttpResponse::text(400, "malformed header name\n");
+        lengths += sameName(name, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        codings += sameName(name, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+        hosts += sameName(name, MHD_HTTP_HEADER_HOST);
+    }
+    if (lengths > 1)
+        return HttpResponse::text(400, "more than one Content-Length\n");
+    if (lengths > 0 && codings > 0)
+        return HttpResponse::text(400, "Content-Length with Transfer-Encoding\n");
+    if (codings > 1 ||
+        (codings == 1 && !sameName(request.header(MHD_HTTP_HEADER_TRANSFER_ENCODING), "chunked")))
+        return HttpResponse::text(501, "only the chunked transfer coding is supported\n");
+    if (version && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && hosts != 1)
+        return HttpResponse::text(400, "an HTTP/1.1 request needs one Host header\n");
+    return std::nullopt;
+}
+
+// Bytes of a request as they may go to a terminal: controls, backslash and bytes beyond
+// ASCII as \xNN, at most `limit` bytes of the original.
+std::string printable(std::string_view text, std::size_t limit) {
+    std::string out;
+    for (const char c : text.substr(0, limit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string peerOf(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -81,9 +143,9 @@ std::string peerOf(MHD_Connection* connection) {
 }
 
 MHD_Result accessHandler(void* server, MHD_Connection* connection, const char* url,
-                         const char* method, const char*, const char* uploadData,
+                         const char* method, const char* version, const char* uploadData,
                          size_t* uploadSize, void** context) {
-    return static_cast<HttpServer*>(server)->onRequest(connection, url, method, uploadData,
+    return static_cast<HttpServer*>(server)->onRequest(connection, url, method, version, uploadData,
                                                        uploadSize, context)
                ? MHD_YES
                : MHD_NO;
@@ -198,7 +260,8 @@ int HttpServer::send(void* connection, Exchange& exchange, const HttpResponse& r
 }
 
 int HttpServer::onRequest(void* connectionPointer, const char* url, const char* method,
-                          const char* uploadData, std::size_t* uploadSize, void** context) {
+                          const char* version, const char* uploadData, std::size_t* uploadSize,
+                          void** context) {
     auto* connection = static_cast<MHD_Connection*>(connectionPointer);
     auto* exchange = static_cast<Exchange*>(*context);
     if (!exchange) {
@@ -213,8 +276,9 @@ int HttpServer::onRequest(void* connectionPointer, const char* url, const char* 
                                     &request.query);
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &addHeader, &request.headers);
 
-        std::optional<HttpResponse> early;
-        exchange->bodyLimit = m_handler.bodyLimit(request, &early);
+        std::optional<HttpResponse> early = framingError(request, version);
+        if (!early)
+            exchange->bodyLimit = m_handler.bodyLimit(request, &early);
         if (!early) {
             const std::string_view text = request.header(MHD_HTTP_HEADER_CONTENT_LENGTH);
             std::size_t length = 0;
@@ -280,12 +344,8 @@ void HttpServer::onCompleted(void** context, int how) {
             std::snprintf(tail, sizeof tail, " %d (connection ended, %d) %.1fms\n",
                           exchange->status, how, ms);
         const HttpRequest& request = exchange->request;
-        std::string path = request.path.substr(0, 200);
-        for (char& c : path)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        writeErr(std::string(stamp) + " " + request.peer + " " + request.method.substr(0, 16) +
-                 " " + path + tail);
+        writeErr(std::string(stamp) + " " + request.peer + " " + printable(request.method, 16) +
+                 " " + printable(request.path, 200) + tail);
     }
     delete exchange;
     --m_inFlight;

@@ -55,8 +55,8 @@ public:
 
     // Internal: libmicrohttpd's callbacks.
     struct Exchange;
-    int onRequest(void* connection, const char* url, const char* method, const char* uploadData,
-                  std::size_t* uploadSize, void** context);
+    int onRequest(void* connection, const char* url, const char* method, const char* version,
+                  const char* uploadData, std::size_t* uploadSize, void** context);
     void onCompleted(void** context, int how);
 
 private:

@@ -248,6 +248,67 @@ class Answers(unittest.TestCase):
         self.assertEqual(self.server.request("PUT", "/")[0], 405)
         self.assertEqual(self.server.request("GET", "/nothing")[0], 404)
 
+    def test_ambiguous_framing_is_refused_and_the_connection_closed(self):
+        # Each request hides a second one where another reader might see the first one end;
+        # the server answers the first alone, at once, and closes the connection.
+        def hidden(n):
+            return b"GET /smuggled-%d HTTP/1.1\r\nHost: x\r\n\r\n" % n
+
+        def post(n, *headers, body=None):
+            body = hidden(n) if body is None else body
+            return (b"POST /api/results HTTP/1.1\r\nHost: x\r\n" + b"".join(
+                h + b"\r\n" for h in headers) + b"\r\n" + body)
+
+        size = len(hidden(0))
+        cases = [  # (what, request, status)
+            ("two lengths, differing", post(1, b"Content-Length: 0",
+                                            b"Content-Length: %d" % size), 400),
+            ("two lengths, equal", post(2, b"Content-Length: %d" % size,
+                                        b"Content-Length: %d" % size), 400),
+            ("space before the colon", post(3, b"Content-Length : %d" % size), 400),
+            ("tab before the colon", post(4, b"Content-Length\t: %d" % size), 400),
+            ("length and chunked", post(5, b"Content-Length: 5", b"Transfer-Encoding: chunked",
+                                        body=b"0\r\n\r\n" + hidden(5)), 400),
+            ("chunked and length", post(6, b"Transfer-Encoding: chunked",
+                                        b"Content-Length: %d" % (size + 5),
+                                        body=b"0\r\n\r\n" + hidden(6)), 400),
+            ("an unknown coding", post(7, b"Transfer-Encoding: xchunked"), 501),
+            ("chunked, then another coding", post(8, b"Transfer-Encoding: chunked, gzip"),
+             501),
+            ("chunked twice", post(9, b"Transfer-Encoding: chunked",
+                                   b"Transfer-Encoding: chunked"), 501),
+            ("HTTP/1.1 without Host", b"GET /healthz HTTP/1.1\r\n\r\n" + hidden(10), 400),
+            ("two Hosts", b"GET /healthz HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n" +
+             hidden(11), 400),
+            ("a NUL before the request line", b"\0GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" +
+             hidden(12), 400),
+        ]
+        for what, data, status in cases:
+            with self.subTest(what):
+                started = time.monotonic()
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+                    s.sendall(data)
+                    answer = b""
+                    while chunk := s.recv(65536):
+                        answer += chunk
+                # Closed by the server, before the idle timeout (1 s) could have done it.
+                self.assertLess(time.monotonic() - started, 0.9)
+                self.assertEqual(status_of(answer), status, answer[:200])
+                self.assertEqual(len(re.findall(rb"(?:^|\n)HTTP/1\.1 \d{3} ", answer)), 1, answer)
+        self.assertHealthy()
+        self.assertFalse([line for line in self.server.log if "smuggled" in line])
+        # Plain requests of each framing still pass.
+        self.assertEqual(status_of(raw_exchange(self.server, b"GET /healthz HTTP/1.0\r\n\r\n")),
+                         200)
+        chunked = post(0, b"Transfer-Encoding: Chunked", body=b"2\r\n{}\r\n0\r\n\r\n")
+        self.assertEqual(status_of(raw_exchange(self.server, chunked)), 422)
+
+    def test_log_lines_escape_what_clients_send(self):
+        raw_exchange(self.server, b"G\x1b[2J\x07T /a\x1b]0;x\x07\\b HTTP/1.1\r\nHost: x\r\n\r\n")
+        self.assertHealthy()
+        line = next(line for line in self.server.log if "2J" in line)
+        self.assertIn(r" G\x1B[2J\x07T /a\x1B]0;x\x07\x5Cb 40", line)
+
 
 class Replays(unittest.TestCase):
     """A default board: a result goes on it only with the replay of its game."""
