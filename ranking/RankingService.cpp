@@ -180,6 +180,60 @@ std::int64_t nowMs() {
 // How often a process forgets the expired tickets.
 constexpr std::int64_t kPruneEveryMs = 60 * 1000;
 
+// The member whose text holds a \u escape of half a UTF-16 surrogate pair without its
+// other half, empty when none does. The JSON parser would store such a half as U+FFFD, so
+// that the name kept would not be the name handed in. Outside strings a backslash is no JSON
+// at all, and the parser refuses it.
+std::string memberWithLoneSurrogate(std::string_view json) {
+    const auto unit = [&](std::size_t at) -> int { // the code unit of "\uXXXX" at `at`, or -1
+        if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u')
+            return -1;
+        int value = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = json[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    };
+    std::string member;    // the name of the member being read
+    std::size_t start = 0; // where the current string's text starts
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (!inString) {
+            if (c == '"') {
+                inString = true;
+                start = i + 1;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            std::size_t next = json.find_first_not_of(" \t\r\n", i + 1);
+            if (next != std::string_view::npos && json[next] == ':')
+                member = std::string(json.substr(start, i - start));
+        } else if (c == '\\') {
+            const int first = unit(i);
+            if (first >= 0xDC00 && first <= 0xDFFF)
+                return member.empty() ? "?" : member; // a second half first
+            if (first >= 0xD800 && first <= 0xDBFF) {
+                const int second = unit(i + 6);
+                if (second < 0xDC00 || second > 0xDFFF)
+                    return member.empty() ? "?" : member;
+                i += 6;
+            }
+            ++i; // the escaped character, or the "u" of a \u escape (its digits follow)
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 RankingService::RankingService(RankingStore& store, Options options)
@@ -422,7 +476,11 @@ HttpResponse RankingService::submitJson(const HttpRequest& request) {
         handed.replay = file.decoded.toStdString();
     }
     handed.key = key.toString().toStdString();
-    if (given(key) && !key.isString()) {
+    if (const std::string member = memberWithLoneSurrogate(request.body); !member.empty()) {
+        handed.badField = member.size() <= 16 ? member : "text";
+        handed.badReason =
+            handed.badField + " holds half a UTF-16 surrogate pair (\\uD800 to \\uDFFF alone)";
+    } else if (given(key) && !key.isString()) {
         handed.badField = "key";
         handed.badReason = "key must be text";
     } else if (!replayReadable) {

@@ -4,8 +4,44 @@
 #include "common/ResultCheck.h"
 #include "common/ScorePlausibility.h"
 
+#include <algorithm>
+
+#include <QList>
 #include <QString>
 #include <QStringDecoder>
+
+namespace {
+
+// Whether a character shows on its own: not a space, not a format character (zero-width
+// space and joiners, direction marks), not a combining mark with nothing to combine with and
+// not one of the fillers that print as nothing (Hangul fillers, the blank Braille pattern).
+bool isVisible(char32_t c) {
+    switch (c) {
+    case 0x115F:
+    case 0x1160:
+    case 0x3164:
+    case 0xFFA0:
+    case 0x2800:
+        return false;
+    default:
+        break;
+    }
+    if (QChar::isSpace(c))
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_NotAssigned:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
 
 bool ResultVerifier::readName(std::string_view text, std::string* name, std::string* reason) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -29,6 +65,12 @@ bool ResultVerifier::readName(std::string_view text, std::string* name, std::str
     }
     if (length == 0) {
         *reason = "name is empty";
+        return false;
+    }
+    const QList<uint> characters = decoded.toUcs4();
+    if (std::none_of(characters.begin(), characters.end(),
+                     [](uint c) { return isVisible(char32_t(c)); })) {
+        *reason = "name has no visible character";
         return false;
     }
     if (length > kMaxNameLength) {

@@ -34,7 +34,8 @@ public:
     static Outcome verify(const Submission& result);
 
     // The name as it is stored: trimmed and in Unicode normal form C. Sets `reason` and returns
-    // false when it is empty, too long, not UTF-8 or holds control characters.
+    // false when it is empty, too long, not UTF-8, holds control characters or has no visible
+    // character (only spaces, format characters, combining marks or fillers).
     static bool readName(std::string_view text, std::string* name, std::string* reason);
 
     // "ok", "wrong", "implausible", "invalid".

@@ -139,6 +139,25 @@ void ResultVerifierTest::storedName_data() {
     QTest::newRow("not UTF-8") << QByteArray("\xFF\xFEname") << QByteArray();
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QByteArray();
     QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray();
+    // Names that show nothing: each alone is refused, beside a visible character it stays.
+    const char* invisible[][2] = {
+        {"zero-width space", "\u200B"},
+        {"Hangul filler", "\u3164"},
+        {"halfwidth Hangul filler", "\uFFA0"},
+        {"Hangul choseong filler", "\u115F"},
+        {"blank Braille pattern", "\u2800"},
+        {"word joiner", "\u2060"},
+        {"soft hyphen", "\u00AD"},
+        {"variation selector", "\uFE0F"},
+        {"combining grave", "\u0300"},
+        {"tag space", "\U000E0020"},
+        {"left-to-right mark", "\u200E"},
+    };
+    for (const auto& [what, character] : invisible) {
+        const QByteArray text(character);
+        QTest::addRow("only %s", what) << text + text << QByteArray();
+        QTest::addRow("%s beside a letter", what) << "x" + text << "x" + text;
+    }
 }
 
 void ResultVerifierTest::storedName() {

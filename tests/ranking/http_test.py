@@ -102,6 +102,12 @@ class Answers(unittest.TestCase):
             ("no name", {k: v for k, v in real.items() if k != "name"}, 422, "invalid"),
             ("name too long", dict(real, name="x" * 21), 422, "invalid"),
             ("control character", dict(real, name="a\u0007b"), 422, "invalid"),
+            # JSON escapes: half a surrogate pair is refused, not stored as U+FFFD.
+            ("lone first half", dict(real, name="a\ud800"), 422, "invalid"),
+            ("lone second half", dict(real, name="\udc00b"), 422, "invalid"),
+            ("a pair, escaped", dict(real, name="\U0001F433 whale"), 201, "ok"),
+            ("an escaped backslash, then u", dict(real, name="\\ud800"), 201, "ok"),
+            ("only invisible characters", dict(real, name="\u200b\u3164"), 422, "invalid"),
         ]
         for what, body, status, verdict in cases:
             with self.subTest(what):
