@@ -23,6 +23,26 @@ std::string isoTime(std::int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
+// A name the export writes as text a spreadsheet would run as a formula (one that starts with
+// '=', '+', '-' or '@', or with a tab or carriage return) gets an apostrophe before it, which
+// spreadsheets take to mean "text" and do not show. So that an import takes back exactly what
+// was exported, a name that starts with an apostrophe gets one too, and the import drops the
+// first apostrophe of every name.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r'";
+
+std::string exportedName(const std::string& name) {
+    if (!name.empty() && kFormulaStarts.find(name.front()) != std::string_view::npos)
+        return '\'' + name;
+    return name;
+}
+
+std::string_view importedName(std::string_view field) {
+    std::string_view name = CsvFields::trimmed(field);
+    if (!name.empty() && name.front() == '\'')
+        name.remove_prefix(1);
+    return name;
+}
+
 } // namespace
 
 Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
@@ -52,7 +72,7 @@ Summary importCsv(std::string_view csv, RankingStore& store, std::int64_t now) {
             return columnOf[c] ? record.field(*columnOf[c]) : std::string_view();
         };
         const ResultVerifier::Outcome outcome = ResultVerifier::verify(
-            {value(Level), value(Score), value(Erased), value(Code), value(Name)});
+            {value(Level), value(Score), value(Erased), value(Code), importedName(value(Name))});
         if (outcome.verdict != ResultVerifier::Verdict::Ok) {
             std::string verdict = ResultVerifier::verdictName(outcome.verdict);
             if (!outcome.reason.empty())
@@ -84,7 +104,7 @@ std::string exportCsv(RankingStore& store) {
                std::to_string(r.erased) + ',';
         CsvFields::append(csv, r.code);
         csv += ',';
-        CsvFields::append(csv, r.name);
+        CsvFields::append(csv, exportedName(r.name));
         csv += ',' + isoTime(entry.handedIn) + ',' + standingName(entry.standing) + '\n';
     });
     return csv;

@@ -9,7 +9,10 @@ class RankingStore;
 
 // A whole board in the checker's CSV: the columns level, score, erased and code (as
 // `sinkwin-check --batch` reads them) and then name, handed_in (the time in UTC, ISO 8601) and
-// standing ("live", "verified" or "unverified"). Replays are not in it.
+// standing ("live", "verified" or "unverified"). Replays are not in it. A name that starts with
+// '=', '+', '-', '@' or an apostrophe is written after an apostrophe, so that a spreadsheet
+// shows it as text instead of running it as a formula; the import drops a name's first
+// apostrophe.
 namespace BoardCsv {
 
 struct Refused {

@@ -276,15 +276,29 @@ void RankingStoreTest::exportImportsAsItWas() {
                       "\xE2\x80\xAE"
                       "e"),
                1700000002);
+    // Names a spreadsheet would run as formulas go out after an apostrophe, and so does one
+    // that starts with an apostrophe, so that the import gives each back as it was.
+    const std::pair<std::string, std::string> formulas[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-1+1", "'-1+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"'90s", "''90s"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& [name, field] : formulas)
+        store->add(result(5, 1000, 1, name), 1700000003);
     const std::string csv = BoardCsv::exportCsv(*store);
+    for (const auto& [name, field] : formulas)
+        QVERIFY2(csv.find("," + field + ",") != std::string::npos, field.c_str());
 
     auto copy = freshStore(postgres);
     const BoardCsv::Summary summary = BoardCsv::importCsv(csv, *copy, 0);
-    QCOMPARE(summary.stored, 3);
+    QCOMPARE(summary.stored, 3 + int(std::size(formulas)));
     QVERIFY(summary.refused.empty());
     QCOMPARE(BoardCsv::exportCsv(*copy), csv);
     // Importing it again changes nothing.
-    QCOMPARE(BoardCsv::importCsv(csv, *copy, 0).duplicates, 3);
+    QCOMPARE(BoardCsv::importCsv(csv, *copy, 0).duplicates, 3 + int(std::size(formulas)));
     QCOMPARE(copy->count(1), 2);
 }
 
