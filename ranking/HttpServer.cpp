@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,9 +152,15 @@ MHD_Result accessHandler(void* server, MHD_Connection* connection, const char* u
                : MHD_NO;
 }
 
-void completedHandler(void* server, MHD_Connection*, void** context,
+void completedHandler(void* server, MHD_Connection* connection, void** context,
                       MHD_RequestTerminationCode how) {
-    static_cast<HttpServer*>(server)->onCompleted(context, static_cast<int>(how));
+    static_cast<HttpServer*>(server)->onCompleted(connection, context, static_cast<int>(how));
+}
+
+void connectionHandler(void* server, MHD_Connection* connection, void** socketContext,
+                       MHD_ConnectionNotificationCode code) {
+    static_cast<HttpServer*>(server)->onConnection(connection, socketContext,
+                                                   code == MHD_CONNECTION_NOTIFY_STARTED);
 }
 
 } // namespace
@@ -169,12 +176,64 @@ struct HttpServer::Exchange {
     Clock::time_point started = Clock::now();
 };
 
+// A connection's header deadline: set when it opens and when an answer is done (for the next
+// request), lifted while a request's headers are in. Guarded by m_watchMutex.
+struct HttpServer::Watch {
+    int socket = -1;
+    std::optional<Clock::time_point> deadline;
+};
+
 HttpServer::HttpServer(Options options, Handler& handler)
     : m_options(std::move(options)), m_handler(handler) {}
 
 HttpServer::~HttpServer() {
     if (m_daemon)
         MHD_stop_daemon(m_daemon);
+    stopWatching();
+}
+
+void HttpServer::onConnection(void* connectionPointer, void** socketContext, bool started) {
+    auto* connection = static_cast<MHD_Connection*>(connectionPointer);
+    std::lock_guard lock(m_watchMutex);
+    if (started) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto* watch = new Watch;
+        watch->socket = info ? info->connect_fd : -1;
+        watch->deadline = Clock::now() + std::chrono::seconds(m_options.timeoutSeconds);
+        m_watches.insert(watch);
+        *socketContext = watch;
+    } else if (auto* watch = static_cast<Watch*>(*socketContext)) {
+        // The library closes the socket after this call: it is not shut down once reused.
+        m_watches.erase(watch);
+        delete watch;
+        *socketContext = nullptr;
+    }
+}
+
+void HttpServer::watchHeaders() {
+    std::unique_lock lock(m_watchMutex);
+    while (!m_stopWatching) {
+        const Clock::time_point now = Clock::now();
+        for (Watch* watch : m_watches) {
+            if (watch->deadline && *watch->deadline <= now && watch->socket >= 0) {
+                // The library reads the end of the stream and closes the connection itself.
+                ::shutdown(watch->socket, SHUT_RDWR);
+                watch->deadline.reset();
+            }
+        }
+        m_watchWake.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
+
+void HttpServer::stopWatching() {
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_stopWatching = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
 }
 
 bool HttpServer::start(std::string* error) {
@@ -207,6 +266,7 @@ bool HttpServer::start(std::string* error) {
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(m_options.headerMemory),
          nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&completedHandler), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&connectionHandler), this},
         {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&keepEscapes), nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
@@ -216,6 +276,7 @@ bool HttpServer::start(std::string* error) {
         *error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
         return false;
     }
+    m_watcher = std::thread([this] { watchHeaders(); });
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info ? info->port : m_options.port;
     return true;
@@ -234,7 +295,17 @@ bool HttpServer::drainAndStop(std::chrono::milliseconds limit) {
     const bool drained = m_inFlight == 0;
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
+    stopWatching();
     return drained;
+}
+
+void HttpServer::setDeadline(void* connection, std::optional<Clock::time_point> deadline) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(
+        static_cast<MHD_Connection*>(connection), MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (!info || !info->socket_context)
+        return;
+    std::lock_guard lock(m_watchMutex);
+    static_cast<Watch*>(info->socket_context)->deadline = deadline;
 }
 
 int HttpServer::send(void* connection, Exchange& exchange, const HttpResponse& response,
@@ -268,6 +339,7 @@ int HttpServer::onRequest(void* connectionPointer, const char* url, const char* 
         exchange = new Exchange;
         *context = exchange;
         ++m_inFlight;
+        setDeadline(connection, std::nullopt);
         HttpRequest& request = exchange->request;
         request.method = method;
         request.path = url;
@@ -323,10 +395,12 @@ int HttpServer::onRequest(void* connectionPointer, const char* url, const char* 
     return send(connection, *exchange, response, false);
 }
 
-void HttpServer::onCompleted(void** context, int how) {
+void HttpServer::onCompleted(void* connection, void** context, int how) {
     auto* exchange = static_cast<Exchange*>(*context);
     if (!exchange)
         return;
+    // The next request on the connection has its headers' time from now.
+    setDeadline(connection, Clock::now() + std::chrono::seconds(m_options.timeoutSeconds));
     *context = nullptr;
     if (m_options.log) {
         const double ms =

@@ -4,17 +4,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <unordered_set>
 
 struct MHD_Daemon;
 
 // An HTTP/1.1 server on libmicrohttpd: a pool of threads, each polling its share of the
 // connections with epoll. The library bounds connections (in total and per client address),
 // the memory for a request's headers and the time a client may stay silent; this class bounds
-// bodies, counts requests in flight, writes one log line per request to stderr, and drains on
-// shut-down.
+// the time a request's headers may take and its body, refuses ambiguous framing, counts
+// requests in flight, writes one log line per request to stderr, and drains on shut-down.
 class HttpServer {
 public:
     struct Options {
@@ -23,7 +27,9 @@ public:
         unsigned threads = 8;           // requests wait on the database: more threads than cores
         unsigned connectionLimit = 1000;
         unsigned perAddressLimit = 32;
-        unsigned timeoutSeconds = 15;         // a connection silent this long is closed
+        // A connection silent this long is closed, and so is one whose request's headers are
+        // not in this long after the connection opened or the previous answer was done.
+        unsigned timeoutSeconds = 15;
         std::size_t headerMemory = 16 * 1024; // request line and headers; beyond: 431
         bool log = true;
     };
@@ -57,7 +63,9 @@ public:
     struct Exchange;
     int onRequest(void* connection, const char* url, const char* method, const char* version,
                   const char* uploadData, std::size_t* uploadSize, void** context);
-    void onCompleted(void** context, int how);
+    void onCompleted(void* connection, void** context, int how);
+    struct Watch;
+    void onConnection(void* connection, void** socketContext, bool started);
 
 private:
     // Queues the answer; `beforeBody` closes the connection after it (a body may be unread).
@@ -69,4 +77,16 @@ private:
     int m_port = 0;
     std::atomic<int> m_inFlight{0};
     std::atomic<bool> m_draining{false};
+
+    // The header deadline. The library's timeout restarts at every byte, so that a client
+    // sending one byte at a time would hold its connection for ever: a thread of this class
+    // shuts down the connections whose request headers are not in by their deadline.
+    void setDeadline(void* connection, std::optional<std::chrono::steady_clock::time_point> at);
+    void watchHeaders();
+    void stopWatching();
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    std::unordered_set<Watch*> m_watches;
+    bool m_stopWatching = false;
+    std::thread m_watcher;
 };

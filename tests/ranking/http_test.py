@@ -309,6 +309,24 @@ class Answers(unittest.TestCase):
         chunked = post(0, b"Transfer-Encoding: Chunked", body=b"2\r\n{}\r\n0\r\n\r\n")
         self.assertEqual(status_of(raw_exchange(self.server, chunked)), 422)
 
+    def test_headers_have_a_deadline(self):
+        # A byte every 0.3 s keeps the idle timeout (1 s) from ever running out; the headers'
+        # deadline (as long, from the connection's start, or from the end of the previous
+        # answer) closes the connection all the same. Whole requests on it pass meanwhile.
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+            for _ in range(2):
+                s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertEqual(status_of(s.recv(65536)), 200)
+                time.sleep(0.6)
+            started = time.monotonic()
+            s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+            with self.assertRaises((BrokenPipeError, ConnectionResetError)):
+                while time.monotonic() - started < 4:
+                    time.sleep(0.3)
+                    s.sendall(b"a")
+            self.assertLess(time.monotonic() - started, 3)
+        self.assertHealthy()
+
     def test_log_lines_escape_what_clients_send(self):
         raw_exchange(self.server, b"G\x1b[2J\x07T /a\x1b]0;x\x07\\b HTTP/1.1\r\nHost: x\r\n\r\n")
         self.assertHealthy()
