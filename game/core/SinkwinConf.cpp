@@ -4,20 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
 namespace {
-
-QString value(const char* key) {
-    const QSettings settings(SinkwinConf::path(), QSettings::IniFormat);
-    const QVariant value = settings.value(QLatin1String(key));
-    // An unquoted comma makes a list of the value; the player meant the text.
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", ")).trimmed();
-    return value.toString().trimmed();
-}
 
 // `text` as a quoted INI value that QSettings reads back as exactly `text`.
 QString quoted(const QString& text) {
@@ -48,6 +38,39 @@ QString sectionOf(const QString& line) {
     if (!trimmed.startsWith(u'[') || !trimmed.endsWith(u']'))
         return {};
     return trimmed.mid(1, trimmed.size() - 2).trimmed().toLower();
+}
+
+// The value of `key` in the general section, as the writer below quotes it: "..." with \" and
+// \\ escapes (and "@@" for a leading '@'), or the line's text as it stands, trimmed. The file is
+// read afresh each time (QSettings would keep a copy it trusts as long as the file's size and
+// time look the same, and the player may save it twice in one moment).
+QString value(const char* key) {
+    QFile in(SinkwinConf::path());
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool general = true;
+    QString found;
+    for (const QString& line : QString::fromUtf8(in.readAll()).split(u'\n')) {
+        if (const QString section = sectionOf(line); !section.isNull()) {
+            general = section == QLatin1String("general");
+            continue;
+        }
+        if (!general || keyOf(line) != QLatin1String(key))
+            continue;
+        const QString text = line.mid(line.indexOf(u'=') + 1).trimmed();
+        if (!text.startsWith(u'"')) {
+            found = text;
+            continue;
+        }
+        QString unquoted;
+        for (qsizetype i = 1; i < text.size() && text[i] != u'"'; ++i) {
+            if (text[i] == u'\\' && i + 1 < text.size())
+                ++i;
+            unquoted += text[i];
+        }
+        found = unquoted.startsWith(QStringLiteral("@@")) ? unquoted.mid(1) : unquoted;
+    }
+    return found.trimmed();
 }
 
 } // namespace
