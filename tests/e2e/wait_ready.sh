@@ -41,7 +41,7 @@ alive() {
     [[ ${stat%% *} != Z ]]
 }
 
-# The last lines of the log file $1 on one line: 'LOG: "LINE" "LINE" ...'.
+# The last lines of the log file $1 on one line: 'LOG ends: "LINE" "LINE" ...'.
 log_tail() {
     local line lines=()
     if [[ ! -s $1 ]]; then
