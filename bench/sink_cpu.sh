@@ -50,7 +50,8 @@ for n in $(seq 90 140); do
         display=":$n"
         break
     fi
-    kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || { echo "sink_cpu.sh: $ready_error" >&2; exit 2; }
 done

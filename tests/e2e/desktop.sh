@@ -101,13 +101,14 @@ while [[ $# -gt 0 ]]; do
 done
 [[ $# -gt 0 ]] || die "usage: desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
 if $sway; then
-    tools=(sway swaymsg waybar Xwayland dbus-run-session busctl grim xhost setpriv xdpyinfo)
+    tools=(sway swaymsg waybar Xwayland dbus-run-session busctl grim xhost setpriv xdpyinfo xprop)
 else
     tools=(Xvfb xauth mcookie openbox trayer xdpyinfo xprop xwininfo import)
 fi
 for tool in "${tools[@]}" setsid; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
 done
+[[ -x $x_probe ]] || die "$x_probe is not built (it probes the desktop's readiness)"
 
 work_dir=$(mktemp -d "${TMPDIR:-/tmp}/sinkwin-e2e.XXXXXX") || die "no temporary folder"
 xvfb_pid=
@@ -166,7 +167,7 @@ start_x_desktop() {
     openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
     openbox_pid=$!
     wait_ready --pid "$openbox_pid" openbox "$work_dir/openbox.log" "$WAIT_SECONDS" \
-        window_manager_is Openbox || die "$ready_error"
+        window_manager_ready Openbox || die "$ready_error"
 
     SINKWIN_E2E_TRAY_WINDOW=
     if $with_tray; then
@@ -239,9 +240,9 @@ EOF
             "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" || die "$ready_error"
     fi
     wait_ready --pid "$sway_pid" XWayland "$log" "$WAIT_SECONDS" x_answers || die "$ready_error"
-    # X windows are managed once sway's X window manager has named itself.
+    # sway's X window manager names itself, and manages a window mapped now.
     wait_ready --pid "$sway_pid" "sway's X window manager" "$log" "$WAIT_SECONDS" \
-        window_manager_is "wlroots wm" || die "$ready_error"
+        window_manager_ready "wlroots wm" || die "$ready_error"
     if $with_tray; then
         wait_ready --pid "$sway_pid" waybar "$log" "$WAIT_SECONDS" waybar_ready || die "$ready_error"
     fi

@@ -2,6 +2,7 @@
 # desktop.sh). They drive the real program as a player would: the mouse and the keyboard
 # through xdotool, the screen through screenshots, the clipboard through xclip.
 # shellcheck shell=bash
+# shellcheck disable=SC2016 # conditions in single quotes are expanded when wait_for evals them
 
 # shellcheck source=e2e_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
@@ -193,6 +194,7 @@ expect_sinking_dialog() {
     wait_for 40 eval 'entered=$(joke_dialogs | awk "\$3 < 0 && ++n == 1"); [[ -n $entered ]]' ||
         fail "no joke dialog came in from above the screen"
     sinking_dialog=$entered
+    # shellcheck disable=SC2034 # did is read by the condition that wait_for evals
     read -r did dx dy dw dh _ dname <<<"$entered"
     note "joke dialog \"$dname\" ${dw}x${dh} at $dx,$dy"
     # (Erased or fallen already, it has no place: it has left.)

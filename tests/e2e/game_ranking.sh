@@ -116,8 +116,10 @@ id=$(jq -r .id <<<"$entry")
 curl -sf -o "$WORK/downloaded.swr" "$ranking_url/api/results/$id/replay" ||
     fail "GET /api/results/$id/replay fails"
 cmp -s "$WORK/downloaded.swr" "$replay" || fail "the downloaded replay is not the game's $replay"
-zcat "$WORK/downloaded.swr" | grep -Eq '^ticket [A-Za-z0-9_-]{1,64}$' ||
-    fail "the replay names no ticket: $(zcat "$WORK/downloaded.swr" | sed -n 1,8p | tr '\n' '|')"
+# (Read whole first: grep -q stops at its match, and zcat, still writing, would die of SIGPIPE.)
+replay_text=$(zcat "$WORK/downloaded.swr") || fail "the downloaded replay does not unpack"
+grep -Eq '^ticket [A-Za-z0-9_-]{1,64}$' <<<"$replay_text" ||
+    fail "the replay names no ticket: $(sed -n 1,8p <<<"$replay_text" | tr '\n' '|')"
 replayed=$("$SINKWIN_BIN_DIR/sinkwin-check" --replay "$WORK/downloaded.swr") ||
     fail "sinkwin-check --replay of the downloaded replay ends with status $?: $replayed"
 grep -qx "1,$score,$erased,$code,verified" <<<"$replayed" ||

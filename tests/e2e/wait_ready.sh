@@ -8,11 +8,13 @@
 #       for a signal such as SIGPIPE) means the probe itself is broken, and waiting ends at
 #       once. Waiting also ends after SECONDS and when process PID (the program itself, or
 #       what it runs in) has ended. Then it returns 1 and ready_error holds one line naming
-#       NAME, what happened and the last lines of its LOG.
+#       NAME, what happened (with the last line PROBE printed) and the last lines of its LOG.
+#       PROBE runs in a subshell, its output captured.
 #
 # Probes (each succeeds only when the program is ready, fails with 1 before):
 #   x_answers                 the X server on $DISPLAY accepts a client
-#   window_manager_is NAME    an EWMH window manager called NAME manages $DISPLAY's screen
+#   window_manager_is NAME    an EWMH window manager called NAME has taken $DISPLAY's screen
+#   window_manager_ready NAME that one, and it manages a window mapped now (x-probe maps one)
 #   tray_ready                a notification area owns the system tray selection of $DISPLAY's
 #                             screen 0 and its panel (trayer's) is on the screen
 #   tray_gone                 neither of them any more
@@ -22,9 +24,10 @@
 #                                          trayer_pid and waits until it is ready; fails as
 #                                          wait_ready does
 #   tray_window                            prints the X window id of trayer's panel, or nothing
-# The probe of the tray selection is the program selection-owner, looked for in
+# The X probes that the shell tools cannot make are the program x-probe, looked for in
 # $SINKWIN_BIN_DIR (default: build/bin of this checkout).
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # ready_error is read by the callers
 
 ready_probe_interval=0.1
 
@@ -38,7 +41,7 @@ alive() {
     [[ ${stat%% *} != Z ]]
 }
 
-# The last lines of the log file $1 on one line: 'LOG: "LINE" "LINE" ...'.
+# The last lines of the log file $1 on one line: 'LOG ends: "LINE" "LINE" ...'.
 log_tail() {
     local line lines=()
     if [[ ! -s $1 ]]; then
@@ -59,14 +62,16 @@ wait_ready() {
     fi
     local name=$1 log=$2 seconds=$3
     shift 3
-    local deadline=$((SECONDS + seconds)) status what
+    local deadline=$((SECONDS + seconds)) status what said
     ready_error=
     while :; do
-        "$@" >/dev/null 2>&1
+        said=$("$@" 2>&1)
         status=$?
         ((status == 0)) && return 0
+        said=${said##*$'\n'}
+        said=${said:+: $said}
         if ((status != 1)); then
-            what="cannot be probed: '$*' failed with status $status"
+            what="cannot be probed: '$*' failed with status $status$said"
             break
         fi
         if [[ -n $pid ]] && ! alive "$pid"; then
@@ -74,7 +79,7 @@ wait_ready() {
             break
         fi
         if ((SECONDS >= deadline)); then
-            what="is not ready after $seconds s ('$*' still fails)"
+            what="is not ready after $seconds s ('$*' still fails$said)"
             break
         fi
         sleep "$ready_probe_interval"
@@ -93,23 +98,31 @@ window_manager_is() {
     name=$(xprop -id "${check##* }" _NET_WM_NAME 2>/dev/null) || return 1
     [[ $name == *"= \"$1\"" ]]
 }
+window_manager_ready() {
+    window_manager_is "$1" || { echo "no window manager named $1 on the screen"; return 1; }
+    "$x_probe" managed || { local status=$?; echo "$1 does not manage a new window yet"; return "$status"; }
+}
 
-selection_owner=${SINKWIN_BIN_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/bin}/selection-owner
+x_probe=${SINKWIN_BIN_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/bin}/x-probe
 
 tray_window() {
     xwininfo -root -tree 2>/dev/null |
         awk '/"panel": \("panel" "trayer"\)/ && id == "" { id = $1 } END { print id }'
 }
 tray_selection_owned() {
-    "$selection_owner" _NET_SYSTEM_TRAY_S0 >/dev/null
+    "$x_probe" selection _NET_SYSTEM_TRAY_S0 >/dev/null
 }
 tray_ready() {
-    tray_selection_owned || return
-    local id map
+    local id map owned=0
+    tray_selection_owned || owned=$?
+    if ((owned != 0)); then
+        echo "nobody owns the tray selection _NET_SYSTEM_TRAY_S0"
+        return "$owned"
+    fi
     id=$(tray_window)
-    [[ -n $id ]] || return 1
-    map=$(xwininfo -id "$id" 2>/dev/null) || return 1
-    [[ $map == *"Map State: IsViewable"* ]]
+    [[ -n $id ]] || { echo "no panel of trayer's on the screen"; return 1; }
+    map=$(xwininfo -id "$id" 2>/dev/null) || { echo "trayer's panel $id is gone"; return 1; }
+    [[ $map == *"Map State: IsViewable"* ]] || { echo "trayer's panel $id is not viewable"; return 1; }
 }
 tray_gone() {
     local owned=0
@@ -122,8 +135,8 @@ trayer_pid=
 start_trayer() {
     local log=$1
     shift
-    [[ -x $selection_owner ]] || {
-        ready_error="trayer cannot be probed: $selection_owner is not built"
+    [[ -x $x_probe ]] || {
+        ready_error="trayer cannot be probed: $x_probe is not built"
         return 1
     }
     trayer --edge top --align right --widthtype pixel --width 160 --height 24 \
