@@ -34,17 +34,17 @@ trap 'stop_ranking; rm -rf "$WORK"' EXIT
 # The ranking, on a free loopback port: ready once it says where it serves and answers there.
 "$RANKING" --listen 127.0.0.1:0 --database "$WORK/ranking.sqlite" 2>"$ranking_log" &
 ranking_pid=$!
-ranking_url=
+# (wait_ready runs its probe in a subshell: the address is read from the log again after it.)
+served_url() { sed -n 's|^sinkwin-ranking: serving \(http://127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$ranking_log"; }
 ranking_answers() {
-    if [[ -z $ranking_url ]]; then
-        ranking_url=$(sed -n 's|^sinkwin-ranking: serving \(http://127\.0\.0\.1:[0-9]*\)/.*|\1|p' \
-            "$ranking_log")
-    fi
-    [[ -n $ranking_url ]] || return 1
-    curl -sf -o /dev/null "$ranking_url/healthz" || return 1 # (curl's own statuses mean "not yet")
+    local url
+    url=$(served_url)
+    [[ -n $url ]] || return 1
+    curl -sf -o /dev/null "$url/healthz" || return 1 # (curl's own statuses mean "not yet")
 }
 wait_ready --pid "$ranking_pid" sinkwin-ranking "$ranking_log" 30 ranking_answers ||
     fail "$ready_error"
+ranking_url=$(served_url)
 note "ranking at $ranking_url"
 mkdir -p "$XDG_CONFIG_HOME/sinkwin"
 printf '; the ranking of this test\nranking_url=%s\n' "$ranking_url" >"$XDG_CONFIG_HOME/sinkwin/sinkwin.conf"
