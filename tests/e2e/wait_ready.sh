@@ -9,7 +9,7 @@
 #       once. Waiting also ends after SECONDS and when process PID (the program itself, or
 #       what it runs in) has ended. Then it returns 1 and ready_error holds one line naming
 #       NAME, what happened (with the last line PROBE printed) and the last lines of its LOG.
-#       PROBE runs in a subshell, its output captured.
+#       PROBE runs in this shell (what it sets stays set), its output kept in a file of its own.
 #
 # Probes (each succeeds only when the program is ready, fails with 1 before):
 #   x_answers                 the X server on $DISPLAY accepts a client
@@ -62,13 +62,17 @@ wait_ready() {
     fi
     local name=$1 log=$2 seconds=$3
     shift 3
-    local deadline=$((SECONDS + seconds)) status what said
+    local deadline=$((SECONDS + seconds)) status what said output
     ready_error=
+    output=$(mktemp "${TMPDIR:-/tmp}/wait_ready.XXXXXX") || {
+        ready_error="$name cannot be probed: no temporary file"
+        return 1
+    }
     while :; do
-        said=$("$@" 2>&1)
+        "$@" >"$output" 2>&1
         status=$?
-        ((status == 0)) && return 0
-        said=${said##*$'\n'}
+        ((status == 0)) && { rm -f "$output"; return 0; }
+        said=$(tail -n 1 "$output")
         said=${said:+: $said}
         if ((status != 1)); then
             what="cannot be probed: '$*' failed with status $status$said"
@@ -84,6 +88,7 @@ wait_ready() {
         fi
         sleep "$ready_probe_interval"
     done
+    rm -f "$output"
     ready_error="$name $what; $(log_tail "$log")"
     return 1
 }
