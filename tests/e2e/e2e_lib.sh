@@ -30,14 +30,14 @@ note_shot() {
     file=$(save_shot "$1") && note "screenshot $file"
 }
 
-# Calls "$@" every 0.1 s until it succeeds, $1 * 10 times at most (at least $1 seconds). A
-# condition that fails with another status than 1 is broken rather than false (an error, a
-# command not found, a pipe broken by a reader that stopped early): waiting ends at once, and
-# says so.
+# Calls "$@" every 0.1 s until it succeeds: $1 * 10 times at most, so at least $1 seconds,
+# longer when the condition itself is slow, but not beyond 3 * $1 seconds. A condition that
+# fails with another status than 1 is broken rather than false (an error, a command not found,
+# a pipe broken by a reader that stopped early): waiting ends at once, and says so.
 wait_for() {
-    local tries=$(($1 * 10)) status
+    local tries=$(($1 * 10)) deadline=$((SECONDS + 3 * $1)) status
     shift
-    while ((tries-- > 0)); do
+    while ((tries-- > 0 && SECONDS < deadline)); do
         "$@" && return 0
         status=$?
         if ((status != 1)); then

@@ -146,17 +146,20 @@ click_row() {
 
 # The text of the one-line field at dialog units ($2, $3, $4, $5) of the dialog window "$1"
 # (ID X Y W H), copied as a player would: click into it, select all, copy. The clipboard is
-# emptied first; the copy is awaited until it holds something (5 s at most: an empty field
+# emptied first; the copy is awaited until it holds something (1 s at most: an empty field
 # gives nothing).
 copy_field() {
     local id x y w h
     read -r id x y w h _ <<<"$1"
     # Dialog units of the template font: 7 x 13 pixels per 4 x 8 units.
     local cx=$((x + ($2 + $4 / 2) * 7 / 4)) cy=$((y + ($3 + $5 / 2) * 13 / 8))
-    printf '' | xclip -selection clipboard
+    # xclip stays behind as the clipboard's owner until the copy takes it over; it must not
+    # keep the caller's output open, or $(copy_field ...) waits for it, for good when nothing
+    # is copied.
+    printf '' | xclip -selection clipboard >/dev/null 2>&1
     xdotool mousemove "$cx" "$cy" click 1
     keys_to "$id" ctrl+a ctrl+c
-    wait_for 5 eval '[[ -n $(xclip -o -selection clipboard 2>/dev/null) ]]' || true
+    wait_for 1 eval '[[ -n $(xclip -o -selection clipboard 2>/dev/null) ]]' || true
     xclip -o -selection clipboard 2>/dev/null
 }
 
