@@ -34,13 +34,13 @@ trap 'stop_ranking; rm -rf "$WORK"' EXIT
 # The ranking, on a free loopback port: ready once it says where it serves and answers there.
 "$RANKING" --listen 127.0.0.1:0 --database "$WORK/ranking.sqlite" 2>"$ranking_log" &
 ranking_pid=$!
-# (wait_ready runs its probe in a subshell: the address is read from the log again after it.)
+# (The address is read from the log again after the probe: it keeps nothing.)
 served_url() { sed -n 's|^sinkwin-ranking: serving \(http://127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$ranking_log"; }
 ranking_answers() {
     local url
     url=$(served_url)
     [[ -n $url ]] || return 1
-    curl -sf -o /dev/null "$url/healthz" || return 1 # (curl's own statuses mean "not yet")
+    curl -sf --max-time 5 -o /dev/null "$url/healthz" || return 1 # (curl's own statuses mean "not yet")
 }
 wait_ready --pid "$ranking_pid" sinkwin-ranking "$ranking_log" 30 ranking_answers ||
     fail "$ready_error"
@@ -105,7 +105,7 @@ grep -q '^name="E2E Player"$' "$XDG_CONFIG_HOME/sinkwin/sinkwin.conf" ||
 
 # The board has the entry as live; its replay, downloaded, names a ticket and verifies.
 replay=$(dirname "$RESULTS_LOG")/replays/$(tail -n 1 "$RESULTS_LOG" | cut -d, -f6)
-board=$(curl -sf "$ranking_url/api/board?level=1") || fail "GET /api/board fails"
+board=$(curl -sf --max-time 30 "$ranking_url/api/board?level=1") || fail "GET /api/board fails"
 note "board: $board"
 entry=$(jq -c --argjson score "$score" --argjson erased "$erased" \
     '.entries[] | select(.name == "E2E Player" and .score == $score and .erased == $erased)' <<<"$board")
@@ -113,7 +113,7 @@ entry=$(jq -c --argjson score "$score" --argjson erased "$erased" \
 [[ $(jq -r .standing <<<"$entry") == live ]] || fail "the entry is not live: $entry"
 [[ $(jq -r .rank <<<"$entry") == "$rank" ]] || fail "the board's rank is not the window's $rank: $entry"
 id=$(jq -r .id <<<"$entry")
-curl -sf -o "$WORK/downloaded.swr" "$ranking_url/api/results/$id/replay" ||
+curl -sf --max-time 30 -o "$WORK/downloaded.swr" "$ranking_url/api/results/$id/replay" ||
     fail "GET /api/results/$id/replay fails"
 cmp -s "$WORK/downloaded.swr" "$replay" || fail "the downloaded replay is not the game's $replay"
 # (Read whole first: grep -q stops at its match, and zcat, still writing, would die of SIGPIPE.)
