@@ -1,33 +1,41 @@
 #include "ranking/RateLimiter.h"
 
+#include "ranking/AddressKey.h"
+
 #include <algorithm>
 
-namespace {
-
-constexpr std::size_t kSweepSize = 4096;     // sweep when the table grows past this
-constexpr std::size_t kMaxAddresses = 65536; // and start afresh when sweeping is not enough
-
-} // namespace
-
-RateLimiter::RateLimiter(int burst, Clock::duration interval)
-    : m_burst(burst), m_interval(interval) {}
+RateLimiter::RateLimiter(int burst, Clock::duration interval, std::size_t capacity)
+    : m_burst(burst), m_interval(interval), m_capacity(std::max<std::size_t>(1, capacity)) {}
 
 RateLimiter::Clock::duration RateLimiter::take(const std::string& address, Clock::time_point now) {
     if (m_burst <= 0)
         return Clock::duration::zero();
+    const std::string key = AddressKey::of(address);
     std::lock_guard lock(m_mutex);
-    if (m_buckets.size() >= kSweepSize && now - m_lastSweep >= m_interval)
-        forgetFullBuckets(now);
-    if (m_buckets.size() >= kMaxAddresses) // memory stays bounded, whatever the addresses
-        m_buckets.clear();
-    auto [it, added] = m_buckets.try_emplace(address, Bucket{double(m_burst), now});
-    Bucket& bucket = it->second;
-    if (!added) {
+    // The list is in the order of the last token taken: from its front, the buckets that are
+    // full again by now, then (when the table is full) the oldest one.
+    const auto fullAfter = m_interval * m_burst;
+    while (!m_buckets.empty() && now - m_buckets.front().updated >= fullAfter) {
+        m_byKey.erase(m_buckets.front().key);
+        m_buckets.pop_front();
+    }
+    auto found = m_byKey.find(key);
+    if (found == m_byKey.end()) {
+        if (m_buckets.size() >= m_capacity) {
+            m_byKey.erase(m_buckets.front().key);
+            m_buckets.pop_front();
+        }
+        m_buckets.push_back({key, double(m_burst), now});
+        found = m_byKey.emplace(key, std::prev(m_buckets.end())).first;
+    } else {
+        Bucket& bucket = *found->second;
         const double refilled = std::chrono::duration<double>(now - bucket.updated) /
                                 std::chrono::duration<double>(m_interval);
         bucket.tokens = std::min(double(m_burst), bucket.tokens + refilled);
         bucket.updated = now;
+        m_buckets.splice(m_buckets.end(), m_buckets, found->second);
     }
+    Bucket& bucket = *found->second;
     if (bucket.tokens >= 1.0) {
         bucket.tokens -= 1.0;
         return Clock::duration::zero();
@@ -35,9 +43,7 @@ RateLimiter::Clock::duration RateLimiter::take(const std::string& address, Clock
     return std::chrono::duration_cast<Clock::duration>((1.0 - bucket.tokens) * m_interval);
 }
 
-void RateLimiter::forgetFullBuckets(Clock::time_point now) {
-    m_lastSweep = now;
-    const auto fullAfter = m_interval * m_burst;
-    std::erase_if(m_buckets,
-                  [&](const auto& entry) { return now - entry.second.updated >= fullAfter; });
+std::size_t RateLimiter::size() {
+    std::lock_guard lock(m_mutex);
+    return m_buckets.size();
 }
