@@ -1,5 +1,7 @@
 #include "ranking/HttpServer.h"
 
+#include "ranking/AddressKey.h"
+
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -157,6 +159,11 @@ void completedHandler(void* server, MHD_Connection* connection, void** context,
     static_cast<HttpServer*>(server)->onCompleted(connection, context, static_cast<int>(how));
 }
 
+// Refuses a connection at once when its client holds as many as it may.
+MHD_Result acceptPolicy(void* server, const sockaddr* address, socklen_t) {
+    return static_cast<HttpServer*>(server)->admits(address) ? MHD_YES : MHD_NO;
+}
+
 void connectionHandler(void* server, MHD_Connection* connection, void** socketContext,
                        MHD_ConnectionNotificationCode code) {
     static_cast<HttpServer*>(server)->onConnection(connection, socketContext,
@@ -180,6 +187,7 @@ struct HttpServer::Exchange {
 // request), lifted while a request's headers are in. Guarded by m_watchMutex.
 struct HttpServer::Watch {
     int socket = -1;
+    std::string client; // AddressKey
     std::optional<Clock::time_point> deadline;
 };
 
@@ -198,17 +206,34 @@ void HttpServer::onConnection(void* connectionPointer, void** socketContext, boo
     if (started) {
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo* peer =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         auto* watch = new Watch;
         watch->socket = info ? info->connect_fd : -1;
+        watch->client = AddressKey::of(peer ? peer->client_addr : nullptr);
         watch->deadline = Clock::now() + std::chrono::seconds(m_options.timeoutSeconds);
         m_watches.insert(watch);
         *socketContext = watch;
+        // Accepted by `admits`, but another thread may have taken the client's last slot
+        // meanwhile: the connection is closed before it is read.
+        if (++m_perAddress[watch->client] > m_options.perAddressLimit && watch->socket >= 0)
+            ::shutdown(watch->socket, SHUT_RDWR);
     } else if (auto* watch = static_cast<Watch*>(*socketContext)) {
         // The library closes the socket after this call: it is not shut down once reused.
+        if (const auto count = m_perAddress.find(watch->client);
+            count != m_perAddress.end() && --count->second == 0)
+            m_perAddress.erase(count);
         m_watches.erase(watch);
         delete watch;
         *socketContext = nullptr;
     }
+}
+
+bool HttpServer::admits(const void* address) {
+    const std::string client = AddressKey::of(static_cast<const sockaddr*>(address));
+    std::lock_guard lock(m_watchMutex);
+    const auto count = m_perAddress.find(client);
+    return count == m_perAddress.end() || count->second < m_options.perAddressLimit;
 }
 
 void HttpServer::watchHeaders() {
@@ -261,7 +286,6 @@ bool HttpServer::start(std::string* error) {
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
         {MHD_OPTION_THREAD_POOL_SIZE, m_options.threads, nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, m_options.connectionLimit, nullptr},
-        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, m_options.perAddressLimit, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, m_options.timeoutSeconds, nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(m_options.headerMemory),
          nullptr},
@@ -270,7 +294,7 @@ bool HttpServer::start(std::string* error) {
         {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&keepEscapes), nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
-    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &accessHandler, this, MHD_OPTION_ARRAY,
+    m_daemon = MHD_start_daemon(flags, 0, &acceptPolicy, this, &accessHandler, this, MHD_OPTION_ARRAY,
                                 options, MHD_OPTION_END);
     if (!m_daemon) {
         *error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);

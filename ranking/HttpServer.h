@@ -10,15 +10,17 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 struct MHD_Daemon;
 
 // An HTTP/1.1 server on libmicrohttpd: a pool of threads, each polling its share of the
-// connections with epoll. The library bounds connections (in total and per client address),
-// the memory for a request's headers and the time a client may stay silent; this class bounds
-// the time a request's headers may take and its body, refuses ambiguous framing, counts
-// requests in flight, writes one log line per request to stderr, and drains on shut-down.
+// connections with epoll. The library bounds the connections in all, the memory for a
+// request's headers and the time a client may stay silent; this class bounds the connections
+// of one client (AddressKey: an IPv4 address, an IPv6 /64), the time a request's headers may
+// take and its body, refuses ambiguous framing, counts requests in flight, writes one log line
+// per request to stderr, and drains on shut-down.
 class HttpServer {
 public:
     struct Options {
@@ -26,7 +28,9 @@ public:
         int port = 8787;                // 0: any free port, see port()
         unsigned threads = 8;           // requests wait on the database: more threads than cores
         unsigned connectionLimit = 1000;
-        unsigned perAddressLimit = 32;
+        // Connections one client may hold open, so that a few clients cannot take every slot
+        // (1000 / 16: it takes 63 addresses, or /64 networks, to fill the server).
+        unsigned perAddressLimit = 16;
         // A connection silent this long is closed, and so is one whose request's headers are
         // not in this long after the connection opened or the previous answer was done.
         unsigned timeoutSeconds = 15;
@@ -66,6 +70,7 @@ public:
     void onCompleted(void* connection, void** context, int how);
     struct Watch;
     void onConnection(void* connection, void** socketContext, bool started);
+    bool admits(const void* address);
 
 private:
     // Queues the answer; `beforeBody` closes the connection after it (a body may be unread).
@@ -87,6 +92,9 @@ private:
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
     std::unordered_set<Watch*> m_watches;
+    // Open connections by client (AddressKey). The library has a limit per address of its own,
+    // but it counts each IPv6 address apart: a /64 would hold every slot.
+    std::unordered_map<std::string, unsigned> m_perAddress;
     bool m_stopWatching = false;
     std::thread m_watcher;
 };

@@ -625,6 +625,68 @@ class RateLimit(unittest.TestCase):
                 self.assertEqual(server.stop(), 0)
 
 
+def is_closed(s):
+    """True when the server has closed the connection (its end read, or reset)."""
+    s.setblocking(False)
+    try:
+        return s.recv(1) == b""
+    except BlockingIOError:
+        return False
+    except ConnectionResetError:
+        return True
+
+
+def status_from(server, source):
+    """GET /submit from the address `source`; the status, or None when the server closed."""
+    connection = server.connection(timeout=5)
+    connection.source_address = (source, 0)
+    try:
+        return server.request("GET", "/submit", connection=connection)[0]
+    except (OSError, http_errors()):
+        return None
+    finally:
+        connection.close()
+
+
+class ConnectionsPerClient(unittest.TestCase):
+    def test_a_few_addresses_cannot_hold_every_slot(self):
+        # 200 connections from 4 addresses, each stopping in the middle of its headers, against
+        # a server of 40 slots: each address keeps 8 of them, the rest are closed at once, and
+        # another address is served meanwhile.
+        with tempfile.TemporaryDirectory() as folder:
+            server = Server(os.path.join(folder, "r.sqlite"), "--max-connections", "40",
+                            "--max-per-address", "8", "--timeout", "20")
+            held = []
+            try:
+                for n in range(200):
+                    s = socket.socket()
+                    held.append((n % 4, s))
+                    s.bind((f"127.0.0.{2 + n % 4}", 0))
+                    s.connect(("127.0.0.1", server.port))
+                    try:
+                        s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass  # closed already
+                self.assertTrue(wait_until(
+                    lambda: sum(is_closed(s) for _, s in held) >= 200 - 4 * 8, timeout=10))
+                still_open = [sum(not is_closed(s) for a, s in held if a == address)
+                              for address in range(4)]
+                self.assertEqual(still_open, [8] * 4)
+                self.assertEqual(status_from(server, "127.0.0.6"), 200)
+                # An address at its limit gets no more; one that let go of some, again.
+                with socket.create_connection(("127.0.0.1", server.port), timeout=5,
+                                              source_address=("127.0.0.2", 0)) as s:
+                    self.assertTrue(wait_until(lambda: is_closed(s), timeout=5))
+                for _, s in [h for h in held if h[0] == 0]:
+                    s.close()
+                self.assertTrue(wait_until(lambda: status_from(server, "127.0.0.2") == 200,
+                                           timeout=5))
+            finally:
+                for _, s in held:
+                    s.close()
+                self.assertEqual(server.stop(), 0)
+
+
 def submit_until_stopped(server, first, acknowledged, stop):
     """Hands in new results on one kept-alive connection until the server stops answering;
     adds what the server acknowledged as stored."""
