@@ -2,8 +2,13 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 
 namespace {
 
@@ -32,6 +37,19 @@ static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 
 // Any number the migrations lock on, so that two servers starting at once migrate in turn.
 constexpr char kMigrationLock[] = "SELECT pg_advisory_xact_lock(73160617)";
+// A migration may take long on a large board (an index built anew), and another server's may
+// hold the lock meanwhile: it has this long, past the usual limit.
+constexpr auto kMigrationTime = std::chrono::minutes(10);
+// The keepers' export reads the whole board in one statement.
+constexpr auto kExportTime = std::chrono::minutes(2);
+// /healthz asks this long at most.
+constexpr auto kHealthTime = std::chrono::seconds(1);
+// An idle connection over TCP is probed after this many seconds of silence, then every
+// interval, and given up after the count of unanswered probes: a dead host is found in a
+// minute rather than when the connection is used next.
+constexpr char kKeepalivesIdle[] = "30";
+constexpr char kKeepalivesInterval[] = "10";
+constexpr char kKeepalivesCount[] = "3";
 
 struct Result {
     PGresult* result;
@@ -43,15 +61,114 @@ struct Result {
 struct PostgresStore::Connection {
     PGconn* pg = nullptr;
     std::array<bool, StoreStatements::kCount> prepared{};
+    // The work at hand gives up then; `limit` is how long it had, for the message.
+    Clock::time_point deadline;
+    std::chrono::milliseconds limit{0};
+    bool timedOut = false; // the database missed a deadline: the connection is not used again
 
-    ~Connection() { PQfinish(pg); }
+    ~Connection() { PQfinish(pg); } // non-blocking: the goodbye is not waited for
     std::string error() const { return pg ? PQerrorMessage(pg) : "out of memory"; }
-    bool broken() const { return PQstatus(pg) != CONNECTION_OK; }
+    bool broken() const { return timedOut || !pg || PQstatus(pg) != CONNECTION_OK; }
+
+    // Waits until the socket is ready for `events`; false when the deadline came first.
+    bool waitFor(short events) const {
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd socket{PQsocket(pg), events, 0};
+            const int ready = ::poll(&socket, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            if (ready > 0 || (ready < 0 && errno != EINTR))
+                return true; // an error on the socket: libpq's next call says which
+        }
+    }
+
+    [[noreturn]] void giveUp(const char* what) {
+        timedOut = true;
+        throw Error(std::string(what) + ": no answer within " + std::to_string(limit.count()) +
+                    " ms");
+    }
+
+    void open(const char* const* keywords, const char* const* values) {
+        pg = PQconnectStartParams(keywords, values, 1);
+        if (!pg || PQstatus(pg) == CONNECTION_BAD)
+            throw Error("cannot connect to PostgreSQL: " + error());
+        // Until the first call to PQconnectPoll, as if it had asked to write.
+        PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+        while (state != PGRES_POLLING_OK) {
+            if (state == PGRES_POLLING_FAILED)
+                throw Error("cannot connect to PostgreSQL: " + error());
+            if (!waitFor(state == PGRES_POLLING_READING ? POLLIN : POLLOUT))
+                giveUp("cannot connect to PostgreSQL");
+            state = PQconnectPoll(pg);
+        }
+        // Sending never blocks either (a replay of 2 MiB fills the socket of a database that
+        // does not read): see `await`.
+        if (PQsetnonblocking(pg, 1) != 0)
+            throw Error("PostgreSQL: " + error());
+    }
+
+    // The answer to what a PQsend... call (`sent` its result) sent: the last result, or the
+    // first error, awaited up to the deadline. Never null. Throws Error when nothing could be
+    // sent or the connection failed.
+    PGresult* await(int sent) {
+        if (!sent)
+            throw Error("PostgreSQL: " + error());
+        for (int flushed; (flushed = PQflush(pg)) != 0;) {
+            if (flushed < 0)
+                throw Error("PostgreSQL: " + error());
+            if (!waitFor(POLLIN | POLLOUT))
+                giveUp("PostgreSQL");
+            if (!PQconsumeInput(pg))
+                throw Error("PostgreSQL: " + error());
+        }
+        PGresult* kept = nullptr;
+        const auto failed = [](PGresult* result) {
+            const ExecStatusType status = PQresultStatus(result);
+            return status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR ||
+                   status == PGRES_FATAL_ERROR;
+        };
+        for (;;) {
+            while (PQisBusy(pg)) {
+                if (!waitFor(POLLIN) || !PQconsumeInput(pg)) {
+                    PQclear(kept);
+                    if (PQstatus(pg) != CONNECTION_OK)
+                        throw Error("PostgreSQL: " + error());
+                    giveUp("PostgreSQL");
+                }
+            }
+            PGresult* next = PQgetResult(pg);
+            if (!next)
+                break;
+            if (kept && failed(kept)) {
+                PQclear(next);
+            } else {
+                PQclear(kept);
+                kept = next;
+            }
+        }
+        if (!kept)
+            throw Error("PostgreSQL: " + error());
+        return kept;
+    }
+
+    // Runs SQL text (one statement or several) up to the deadline.
     void exec(const char* sql) {
-        const Result result{PQexec(pg, sql)};
+        const Result result{await(PQsendQuery(pg, sql))};
         const ExecStatusType status = PQresultStatus(result.result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));
+    }
+
+    // Ends a failed transaction, unless the connection is lost anyway.
+    void rollback() {
+        if (broken())
+            return;
+        try {
+            exec("ROLLBACK");
+        } catch (const Error&) {
+        }
     }
 };
 
@@ -89,33 +206,64 @@ private:
 
 } // namespace
 
-PostgresStore::PostgresStore(const std::string& conninfo)
-    : m_conninfo(conninfo), m_pool([this] { return connect(); }) {
+PostgresStore::PostgresStore(const std::string& conninfo, std::chrono::milliseconds timeout)
+    : m_conninfo(conninfo), m_timeout(std::max(timeout, std::chrono::milliseconds(1))),
+      m_pool([] { return std::make_unique<Connection>(); }) {
+    // The server cancels a statement, and ends a session idle in a transaction, at the same
+    // limit the client waits: no work goes on there for a client that has given up.
+    const std::string limit = std::to_string(m_timeout.count());
+    const std::pair<const char*, std::string> settings[] = {
+        {"application_name", "sinkwin-ranking"},
+        {"keepalives", "1"},
+        {"keepalives_idle", kKeepalivesIdle},
+        {"keepalives_interval", kKeepalivesInterval},
+        {"keepalives_count", kKeepalivesCount},
+        {"tcp_user_timeout", limit},
+        {"options", "-c statement_timeout=" + limit +
+                        " -c idle_in_transaction_session_timeout=" + limit},
+        {"dbname", m_conninfo}, // last: what the connection string says wins
+    };
+    for (const auto& [keyword, value] : settings) {
+        m_keywords.emplace_back(keyword);
+        m_values.push_back(value);
+    }
     migrate();
 }
 
 PostgresStore::~PostgresStore() = default;
 
-std::unique_ptr<PostgresStore::Connection> PostgresStore::connect() {
-    auto connection = std::make_unique<Connection>();
-    connection->pg = PQconnectdb(m_conninfo.c_str());
-    if (!connection->pg || connection->broken())
-        throw Error("cannot connect to PostgreSQL: " + connection->error());
-    connection->exec("SET client_min_messages = warning");
-    return connection;
+void PostgresStore::open(Connection& connection) {
+    if (connection.pg)
+        return;
+    std::vector<const char*> keywords, values;
+    for (std::size_t i = 0; i < m_keywords.size(); ++i) {
+        keywords.push_back(m_keywords[i].c_str());
+        values.push_back(m_values[i].c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    connection.open(keywords.data(), values.data());
+    connection.exec("SET client_min_messages = warning");
 }
 
 void PostgresStore::migrate() {
     auto connection = m_pool.acquire();
+    connection->limit = m_timeout;
+    connection->deadline = Clock::now() + m_timeout;
+    open(*connection);
+    connection->limit = kMigrationTime;
+    connection->deadline = Clock::now() + kMigrationTime;
     connection->exec("BEGIN");
     try {
+        connection->exec("SET LOCAL statement_timeout = 0");
         connection->exec(kMigrationLock);
         connection->exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         int version = -1;
         {
-            const Result result{PQexec(connection->pg, "SELECT version FROM schema_version")};
+            const Result result{connection->await(
+                PQsendQuery(connection->pg, "SELECT version FROM schema_version"))};
             if (PQresultStatus(result.result) != PGRES_TUPLES_OK)
-                throw Error("PostgreSQL: " + connection->error());
+                throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));
             if (PQntuples(result.result) > 0)
                 version = std::atoi(PQgetvalue(result.result, 0, 0));
         }
@@ -123,22 +271,60 @@ void PostgresStore::migrate() {
                     [&](const char* sql) { connection->exec(sql); });
         connection->exec("COMMIT");
     } catch (...) {
-        PQclear(PQexec(connection->pg, "ROLLBACK"));
+        connection->rollback();
+        if (connection->broken())
+            connection.discard();
         throw;
     }
 }
 
 int PostgresStore::schemaVersion() {
-    auto connection = m_pool.acquire();
-    const Result result{PQexec(connection->pg, "SELECT version FROM schema_version")};
-    if (PQresultStatus(result.result) != PGRES_TUPLES_OK || PQntuples(result.result) == 0)
-        return 0;
-    return std::atoi(PQgetvalue(result.result, 0, 0));
+    int version = 0;
+    onConnection([&](Connection& connection) {
+        const Result result{
+            connection.await(PQsendQuery(connection.pg, "SELECT version FROM schema_version"))};
+        if (PQresultStatus(result.result) == PGRES_TUPLES_OK && PQntuples(result.result) > 0)
+            version = std::atoi(PQgetvalue(result.result, 0, 0));
+    });
+    return version;
+}
+
+bool PostgresStore::healthy() {
+    bool answered = false;
+    try {
+        onConnection(
+            [&](Connection& connection) {
+                runOn(connection, StoreStatements::Health, {},
+                      [&](const Row& row) { answered = row.integer(0) == 1; });
+            },
+            std::min<std::chrono::milliseconds>(m_timeout, kHealthTime));
+    } catch (const Error&) {
+        return false;
+    }
+    return answered;
 }
 
 std::int64_t PostgresStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
                                 const RowVisitor& visit) {
     std::int64_t changed = 0;
+    if (id == StoreStatements::All) { // the whole board, longer than a statement may take
+        onConnection(
+            [&](Connection& connection) {
+                connection.exec("BEGIN READ ONLY");
+                try {
+                    connection.exec(("SET LOCAL statement_timeout = " +
+                                     std::to_string(std::chrono::milliseconds(kExportTime).count()))
+                                        .c_str());
+                    changed = runOn(connection, id, params, visit);
+                    connection.exec("COMMIT");
+                } catch (...) {
+                    connection.rollback();
+                    throw;
+                }
+            },
+            kExportTime);
+        return changed;
+    }
     onConnection([&](Connection& connection) { changed = runOn(connection, id, params, visit); });
     return changed;
 }
@@ -158,30 +344,36 @@ void PostgresStore::transaction(const Work& work) {
             OnConnection session(connection);
             connection.exec(work(session) ? "COMMIT" : "ROLLBACK");
         } catch (...) {
-            if (!connection.broken())
-                PQclear(PQexec(connection.pg, "ROLLBACK"));
+            connection.rollback();
             throw;
         }
     });
 }
 
-void PostgresStore::onConnection(const std::function<void(Connection&)>& use) {
+void PostgresStore::onConnection(const std::function<void(Connection&)>& use,
+                                 std::chrono::milliseconds timeout) {
     // A connection that broke (the database restarted, the network dropped it) is closed, and
     // so are the idle ones made before the break; the work is then tried once more on a new
     // connection. Trying again is safe: reads change nothing; a transaction that did commit
     // before the break finds its entry as a duplicate (and takes no ticket), one that did not
-    // is done anew; a removal finds nothing to remove.
+    // is done anew; a removal finds nothing to remove. A database that did not answer in time
+    // is not asked again: the time is up.
+    const Clock::time_point deadline = Clock::now() + timeout;
     for (int attempt = 0;; ++attempt) {
         auto connection = m_pool.acquire();
+        connection->limit = timeout;
+        connection->deadline = deadline;
         try {
+            open(*connection);
             use(*connection);
             return;
         } catch (const Error&) {
             if (!connection->broken())
                 throw;
+            const bool timedOut = connection->timedOut;
             connection.discard();
             m_pool.clear();
-            if (attempt > 0)
+            if (attempt > 0 || timedOut)
                 throw;
         }
     }
@@ -191,8 +383,8 @@ std::int64_t PostgresStore::runOn(Connection& connection, StoreStatements::Id id
                                   std::initializer_list<Param> params, const RowVisitor& visit) {
     const std::string name = "s" + std::to_string(static_cast<int>(id));
     if (!connection.prepared[id]) {
-        const Result prepared{
-            PQprepare(connection.pg, name.c_str(), StoreStatements::text(id).c_str(), 0, nullptr)};
+        const Result prepared{connection.await(PQsendPrepare(
+            connection.pg, name.c_str(), StoreStatements::text(id).c_str(), 0, nullptr))};
         if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK)
             throw Error("PostgreSQL cannot prepare a statement: " + connection.error());
         connection.prepared[id] = true;
@@ -223,8 +415,9 @@ std::int64_t PostgresStore::runOn(Connection& connection, StoreStatements::Id id
         } // NULL: no value
         ++count;
     }
-    const Result result{PQexecPrepared(connection.pg, name.c_str(), static_cast<int>(count),
-                                       values.data(), lengths.data(), formats.data(), 0)};
+    const Result result{connection.await(PQsendQueryPrepared(connection.pg, name.c_str(),
+                                                             static_cast<int>(count), values.data(),
+                                                             lengths.data(), formats.data(), 0))};
     const ExecStatusType status = PQresultStatus(result.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));

@@ -60,13 +60,25 @@ const char* helpText() {
            "                           an IPv6 /64 (default 16); more are closed at once\n"
            "  --timeout SECONDS        close a connection silent this long, or one whose\n"
            "                           request headers take longer (default 15)\n"
+           "  --database-timeout SECONDS\n"
+           "                           the longest a request waits for PostgreSQL to connect\n"
+           "                           and answer (default 5; /healthz: 1 at most); the server\n"
+           "                           sets it as statement_timeout,\n"
+           "                           idle_in_transaction_session_timeout and\n"
+           "                           tcp_user_timeout, and TCP keepalives at 30 s, then 10 s\n"
+           "                           3 times; settings in the URI win\n"
+           "  --database-threads N     worker threads that may wait on the database at once\n"
+           "                           (default 3 in 4 of --threads); beyond them a request\n"
+           "                           that needs the database is answered 503 with\n"
+           "                           Retry-After, and the others are served\n"
            "  --help, --version\n"
            "\n"
            "Pages: /  /submit   API: POST /api/results, POST /api/games,\n"
            "GET /api/results/ID/replay, GET /api/board, GET /healthz\n"
            "Keepers (Authorization: Bearer TOKEN): DELETE /api/results/ID, GET /api/export,\n"
-           "POST /api/import. One line per request goes to standard error. SIGTERM lets the\n"
-           "requests in flight finish, then exits 0.\n";
+           "POST /api/import. One line per request goes to standard error. SIGTERM stops\n"
+           "taking connections and lets the requests in flight finish for up to 10 s, then\n"
+           "exits 0; the process ends within 11 s of the signal whatever it waits for.\n";
 }
 
 std::string versionText() {
@@ -97,8 +109,9 @@ std::string parse(const std::vector<std::string>& args, Settings* settings) {
             continue;
         }
         static const char* const kWithValue[] = {
-            "--listen",          "--database",        "--token-file", "--rate-limit",   "--threads",
-            "--max-connections", "--max-per-address", "--timeout",    "--trusted-proxy"};
+            "--listen",          "--database",        "--token-file",       "--rate-limit",
+            "--threads",         "--max-connections", "--max-per-address",  "--timeout",
+            "--trusted-proxy",   "--database-timeout", "--database-threads"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue))
             return "unknown argument \"" + args[i] + "\"";
         if (!inlineValue) {
@@ -135,6 +148,11 @@ std::string parse(const std::vector<std::string>& args, Settings* settings) {
             good = readUnsigned(value, 1, 100000, &settings->http.perAddressLimit);
         } else if (arg == "--timeout") {
             good = readUnsigned(value, 1, 3600, &settings->http.timeoutSeconds);
+        } else if (arg == "--database-timeout") {
+            good = readUnsigned(value, 1, 600, &number);
+            settings->databaseTimeout = std::chrono::seconds(number);
+        } else if (arg == "--database-threads") {
+            good = readUnsigned(value, 1, 256, &settings->databaseThreads);
         }
         if (!good)
             return "bad value \"" + value + "\" for " + arg;

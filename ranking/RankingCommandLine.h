@@ -2,7 +2,9 @@
 
 #include "ranking/HttpServer.h"
 #include "ranking/RankingService.h"
+#include "ranking/RankingStore.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ struct Settings {
     HttpServer::Options http;
     RankingService::Options service;
     std::string database; // empty: the embedded default
+    // How long a call may wait for a database server (PostgreSQL) that does not answer.
+    std::chrono::seconds databaseTimeout = RankingStore::kTimeout;
+    // Worker threads that may wait on the database at once; 0: three in four of them.
+    unsigned databaseThreads = 0;
     std::string tokenFile;
     bool help = false;
     bool version = false;

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kFoundLimit = 20; // entries shown for a searched name
+// When to ask again after a 503 for want of the database, in seconds.
+constexpr char kRetryAfter[] = "5";
 constexpr int kMaxPage = 1000000;
 
 // Pages forbid everything they do not use: no script, no frames, nothing from elsewhere.
@@ -261,10 +263,13 @@ HttpResponse RankingService::handle(const HttpRequest& request) {
         return route(request);
     } catch (const RankingStore::Error& error) {
         std::fprintf(stderr, "sinkwin-ranking: %s\n", error.what());
-        if (request.path.starts_with("/api/"))
-            return jsonError(503, "the database is not available");
-        return html(503, HtmlPages::notice("ただいま休止中", "データベースに接続できません。"
-                                                             "しばらくしてからもう一度どうぞ。"));
+        HttpResponse response =
+            request.path.starts_with("/api/")
+                ? jsonError(503, "the database is not available")
+                : html(503, HtmlPages::notice("ただいま休止中", "データベースに接続できません。"
+                                                                "しばらくしてからもう一度どうぞ。"));
+        response.headers.emplace_back("Retry-After", kRetryAfter);
+        return response;
     }
 }
 
@@ -565,9 +570,18 @@ HttpResponse RankingService::boardJson(const HttpRequest& request) {
 }
 
 HttpResponse RankingService::health() {
-    if (m_store.healthy())
+    bool healthy = false;
+    std::string problem = "the database does not answer\n";
+    try {
+        healthy = m_store.healthy();
+    } catch (const RankingStore::Error& error) { // StoreGate: busy
+        problem = std::string(error.what()) + "\n";
+    }
+    if (healthy)
         return HttpResponse::text(200, "ok\n");
-    return HttpResponse::text(503, "the database does not answer\n");
+    HttpResponse response = HttpResponse::text(503, problem);
+    response.headers.emplace_back("Retry-After", kRetryAfter);
+    return response;
 }
 
 HttpResponse RankingService::removeEntry(const std::string& idText) {

@@ -21,7 +21,7 @@ class RankingStore;
 //   POST /api/games             a game ticket: a seed of this board's, and when it was issued
 //   GET  /api/results/ID/replay an entry's replay file
 //   GET  /api/board             a board page as JSON (level, page)
-//   GET  /healthz               200 when the database answers
+//   GET  /healthz               200 when the database answers within a second, else 503
 //   DELETE /api/results/ID, GET /api/export, POST /api/import    keepers, with the token
 class RankingService : public HttpServer::Handler {
 public:

@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 
-std::unique_ptr<RankingStore> RankingStore::open(const std::string& location) {
+std::unique_ptr<RankingStore> RankingStore::open(const std::string& location,
+                                                 std::chrono::milliseconds timeout) {
     if (location.starts_with("postgresql://") || location.starts_with("postgres://"))
-        return std::make_unique<PostgresStore>(location);
+        return std::make_unique<PostgresStore>(location, timeout);
     return std::make_unique<SqliteStore>(location);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ranking/Submission.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,8 +65,11 @@ public:
 
     // Storage by its location: "postgresql://..." or "postgres://..." (a libpq connection
     // URI), otherwise the path of an SQLite file, created with its folder when missing.
-    // Brings the schema up to date; throws Error when the database cannot be used.
-    static std::unique_ptr<RankingStore> open(const std::string& location);
+    // Brings the schema up to date; throws Error when the database cannot be used. A database
+    // server that does not answer costs a call at most `timeout` (PostgresStore).
+    static std::unique_ptr<RankingStore> open(const std::string& location,
+                                              std::chrono::milliseconds timeout = kTimeout);
+    static constexpr std::chrono::seconds kTimeout{5};
 
     // Where the embedded default lives: $XDG_DATA_HOME/sinkwin-ranking/ranking.sqlite.
     static std::string defaultLocation();

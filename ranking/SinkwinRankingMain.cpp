@@ -3,11 +3,27 @@
 #include "ranking/RankingCommandLine.h"
 #include "ranking/RankingService.h"
 #include "ranking/RankingStore.h"
+#include "ranking/StoreGate.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
+#include <thread>
+
+namespace {
+
+// On SIGTERM the requests in flight have this long to finish.
+constexpr auto kDrainTime = std::chrono::seconds(10);
+// And the process ends this long after the signal, whatever a request still waits for.
+constexpr auto kStopTime = kDrainTime + std::chrono::seconds(1);
+// A request that needs the database waits this long at most for a place at it.
+constexpr auto kPlaceWait = std::chrono::milliseconds(250);
+
+} // namespace
 
 int main(int argc, char** argv) {
     RankingCommandLine::Settings settings;
@@ -42,12 +58,16 @@ int main(int argc, char** argv) {
         settings.database.empty() ? RankingStore::defaultLocation() : settings.database;
     std::unique_ptr<RankingStore> store;
     try {
-        store = RankingStore::open(location);
+        store = RankingStore::open(location, settings.databaseTimeout);
     } catch (const RankingStore::Error& error) {
         std::fprintf(stderr, "sinkwin-ranking: %s\n", error.what());
         return 1;
     }
-    RankingService service(*store, settings.service);
+    const unsigned places = settings.databaseThreads > 0
+                                ? settings.databaseThreads
+                                : std::max(1u, settings.http.threads * 3 / 4);
+    StoreGate gate(*store, static_cast<int>(places), kPlaceWait);
+    RankingService service(gate, settings.service);
     HttpServer server(settings.http, service);
     if (std::string error; !server.start(&error)) {
         std::fprintf(stderr, "sinkwin-ranking: %s\n", error.c_str());
@@ -67,7 +87,17 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     std::fprintf(stderr, "sinkwin-ranking: signal %d, finishing the requests in flight\n", signal);
-    const bool drained = server.drainAndStop(std::chrono::seconds(10));
+    // Each wait of a request is bounded (the database's by --database-timeout), but the
+    // library's stop waits for every request's thread: should one still run when the time is
+    // up, the process ends without it. What was acknowledged is committed already.
+    std::thread([] {
+        std::this_thread::sleep_for(kStopTime);
+        static const char kCut[] = "sinkwin-ranking: requests still running, stopped without them\n";
+        const ssize_t written = ::write(STDERR_FILENO, kCut, sizeof kCut - 1);
+        (void)written;
+        std::_Exit(1);
+    }).detach();
+    const bool drained = server.drainAndStop(kDrainTime);
     if (!drained)
         std::fprintf(stderr, "sinkwin-ranking: some requests did not finish in time\n");
     std::fprintf(stderr, "sinkwin-ranking: stopped\n");

@@ -825,5 +825,79 @@ class TwoServersOnePostgres(unittest.TestCase):
                 cluster.stop()
 
 
+class StalledPostgres(unittest.TestCase):
+    def test_a_stopped_database_stalls_nothing_for_good(self):
+        # Every process of PostgreSQL stopped (SIGSTOP): the server gives up on it within
+        # --database-timeout (2 s here), and the pages that need no database answer throughout.
+        with tempfile.TemporaryDirectory() as folder:
+            cluster = PgCluster(os.path.join(folder, "pg"))
+            self.addCleanup(cluster.stop)
+            self.addCleanup(cluster.resume)  # first: a stopped cluster does not stop
+            server = Server(cluster.uri, "--rate-limit", "0", "--accept-unverified",
+                            "--threads", "4", "--database-threads", "1",
+                            "--database-timeout", "2")
+            self.addCleanup(server.stop, 9)  # after a failure too
+            self.assertEqual(server.submit(real_result(1, 1, "before"))[0], 201)
+
+            def timed(method, path, body=None):
+                started = time.monotonic()
+                status, headers, text = server.request(method, path, body)
+                return status, headers, text, time.monotonic() - started
+
+            def submission_in_wait():
+                """A submission waiting on the database in a thread of its own, once /healthz
+                says that it holds the one place there; (thread, [its status])."""
+                for _ in range(3):  # a /healthz that came first took the place: again
+                    status = []
+                    thread = threading.Thread(target=lambda: status.append(
+                        server.submit(real_result(1, 9, "waiting"))[0]))
+                    thread.start()
+                    self.assertEqual(timed("GET", "/submit")[0], 200)
+                    if wait_until(lambda: status or "is taken" in server.request(
+                            "GET", "/healthz")[2], timeout=5) and not status:
+                        return thread, status
+                    thread.join(timeout=10)
+                self.fail("no submission waited on the database")
+
+            cluster.pause()
+            status, _, page, _ = timed("GET", "/submit")
+            self.assertEqual(status, 200)
+            self.assertIn("<form", page)
+            status, headers, _, took = timed("POST", "/api/results",
+                                             json.dumps(real_result(1, 2, "during")))
+            self.assertEqual((status, headers.get("Retry-After")), (503, "5"))
+            self.assertLess(took, 2 + 1.5)
+            status, _, _, took = timed("GET", "/healthz")
+            self.assertEqual(status, 503)
+            self.assertLess(took, 1 + 1.5)
+
+            # One of the four threads may wait on the database: while it does, another request
+            # that needs the database is refused at once, and the others are served.
+            thread, waited = submission_in_wait()
+            status, headers, _, took = timed("POST", "/api/results",
+                                             json.dumps(real_result(1, 3, "refused")))
+            self.assertEqual((status, headers.get("Retry-After")), (503, "5"))
+            self.assertLess(took, 1)
+            self.assertEqual(timed("GET", "/submit")[0], 200)
+            self.assertEqual(server.request("GET", "/nothing")[0], 404)
+            thread.join(timeout=10)
+            self.assertEqual(waited, [503])
+
+            cluster.resume()
+            self.assertTrue(wait_until(lambda: server.request("GET", "/healthz")[0] == 200,
+                                       timeout=10))
+            self.assertEqual(server.submit(real_result(1, 4, "after"))[0], 201)
+
+            # SIGTERM while a request waits on the stopped database: it is answered 503 within
+            # the database's timeout, and the server ends well within its bound (11 s).
+            cluster.pause()
+            thread, waited = submission_in_wait()
+            started = time.monotonic()
+            self.assertEqual(server.stop(), 0)
+            took = time.monotonic() - started
+            thread.join(timeout=10)
+            self.assertEqual(waited, [503])
+            self.assertLess(took, 11)
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

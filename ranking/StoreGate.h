@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ranking/RankingStore.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Bounds how many threads wait on the database at once. Each of the server's HTTP threads
+// serves many connections, and one that waits on the database leaves its connections waiting:
+// were every thread to wait on a database that stopped answering, not even the pages that
+// need no database would be answered. A call through the gate takes one of `places` (waiting
+// at most `wait` for one), or is refused with Busy, which the server answers 503 at once.
+class StoreGate : public RankingStore {
+public:
+    // Every place is taken.
+    class Busy : public Error {
+    public:
+        using Error::Error;
+    };
+
+    StoreGate(RankingStore& store, int places, std::chrono::milliseconds wait);
+
+    using RankingStore::add;
+    Added add(const NewEntry& entry) override;
+    std::vector<BoardEntry> board(int level, int offset, int limit) override;
+    int count(int level) override;
+    std::vector<BoardEntry> findByName(int level, const std::string& name, int limit) override;
+    int positionOf(const BoardEntry& entry) override;
+    bool remove(std::int64_t id) override;
+    void forEach(const std::function<void(const BoardEntry&)>& visit) override;
+    std::optional<std::string> replay(std::int64_t id) override;
+    void issueTicket(const std::string& token, std::uint32_t seed, std::int64_t issuedMs) override;
+    std::optional<Ticket> findTicket(const std::string& token) override;
+    std::int64_t pruneTickets(std::int64_t issuedBeforeMs) override;
+    // Busy at once when every place is taken: the database is stalled, or overrun.
+    bool healthy() override;
+    int schemaVersion() override;
+
+private:
+    class Place;
+    // Runs `call` on a place, waiting at most `wait` for one.
+    template <class Call> auto through(Call&& call, std::chrono::milliseconds wait);
+    template <class Call> auto through(Call&& call) { return through(call, m_wait); }
+
+    RankingStore& m_store;
+    const int m_places;
+    const std::chrono::milliseconds m_wait;
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    int m_taken = 0;
+};
