@@ -373,6 +373,12 @@ int HttpServer::onRequest(void* connectionPointer, const char* url, const char* 
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &addHeader, &request.headers);
 
         std::optional<HttpResponse> early = framingError(request, version);
+        if (!early && m_draining) {
+            // Stopping: what is in flight finishes, nothing new starts (a request on an open
+            // connection, or one a thread busy with another request reads only now).
+            early = HttpResponse::text(503, "the server is stopping\n");
+            early->headers.emplace_back("Retry-After", "1");
+        }
         if (!early)
             exchange->bodyLimit = m_handler.bodyLimit(request, &early);
         if (!early) {

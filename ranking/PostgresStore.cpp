@@ -86,7 +86,7 @@ struct PostgresStore::Connection {
 
     [[noreturn]] void giveUp(const char* what) {
         timedOut = true;
-        throw Error(std::string(what) + ": no answer within " + std::to_string(limit.count()) +
+        throw Timeout(std::string(what) + ": no answer within " + std::to_string(limit.count()) +
                     " ms");
     }
 
@@ -298,6 +298,8 @@ bool PostgresStore::healthy() {
                       [&](const Row& row) { answered = row.integer(0) == 1; });
             },
             std::min<std::chrono::milliseconds>(m_timeout, kHealthTime));
+    } catch (const Timeout&) {
+        throw;
     } catch (const Error&) {
         return false;
     }

@@ -29,7 +29,7 @@ public:
     ~PostgresStore() override;
 
     int schemaVersion() override;
-    // Asks within at most a second, so that a stalled database is told quickly.
+    // Asks within at most a second, so that a stalled database is told quickly (Timeout).
     bool healthy() override;
 
 protected:

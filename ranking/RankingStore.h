@@ -30,6 +30,11 @@ public:
     public:
         using std::runtime_error::runtime_error;
     };
+    // The database did not answer in time: it may be stalled.
+    class Timeout : public Error {
+    public:
+        using Error::Error;
+    };
 
     // What `add` stores.
     struct NewEntry {
@@ -113,7 +118,7 @@ public:
     // Forgets the unused tickets issued before `issuedBeforeMs`; returns how many.
     virtual std::int64_t pruneTickets(std::int64_t issuedBeforeMs) = 0;
 
-    // True when the database answers.
+    // True when the database answers; false, or Timeout, when it does not.
     virtual bool healthy() = 0;
     // The schema version the database is at.
     virtual int schemaVersion() = 0;

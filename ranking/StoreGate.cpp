@@ -1,36 +1,65 @@
 #include "ranking/StoreGate.h"
 
 #include <algorithm>
+#include <type_traits>
 
 class StoreGate::Place {
 public:
     Place(StoreGate& gate, std::chrono::milliseconds wait) : m_gate(gate) {
         std::unique_lock lock(gate.m_mutex);
+        if (gate.m_stalled && gate.m_trying)
+            throw Busy("the database did not answer lately; another request tries it");
         if (!gate.m_freed.wait_for(lock, wait, [&] { return gate.m_taken < gate.m_places; }))
-            throw Busy("every place at the database is taken: " +
-                       std::to_string(gate.m_places) + " requests wait on it");
+            throw Busy("every place at the database is taken: " + std::to_string(gate.m_places) +
+                       " requests wait on it");
+        if (gate.m_stalled) {
+            if (gate.m_trying) // while this call waited for its place
+                throw Busy("the database did not answer lately; another request tries it");
+            gate.m_trying = m_trying = true;
+        }
         ++gate.m_taken;
     }
     ~Place() {
         {
             std::lock_guard lock(m_gate.m_mutex);
             --m_gate.m_taken;
+            if (m_trying)
+                m_gate.m_trying = false;
         }
         m_gate.m_freed.notify_one();
     }
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;
 
+    // What the call found: an answer, or none in time.
+    void settle(bool answered) {
+        std::lock_guard lock(m_gate.m_mutex);
+        m_gate.m_stalled = !answered;
+    }
+
 private:
     StoreGate& m_gate;
+    bool m_trying = false;
 };
 
 StoreGate::StoreGate(RankingStore& store, int places, std::chrono::milliseconds wait)
     : m_store(store), m_places(std::max(1, places)), m_wait(wait) {}
 
 template <class Call> auto StoreGate::through(Call&& call, std::chrono::milliseconds wait) {
-    const Place place(*this, wait);
-    return call();
+    Place place(*this, wait);
+    try {
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            place.settle(true);
+        } else {
+            auto result = call();
+            place.settle(true);
+            return result;
+        }
+    } catch (const Timeout&) {
+        place.settle(false);
+        throw;
+    }
 }
 
 RankingStore::Added StoreGate::add(const NewEntry& entry) {
@@ -78,7 +107,13 @@ std::int64_t StoreGate::pruneTickets(std::int64_t issuedBeforeMs) {
 }
 
 bool StoreGate::healthy() {
-    return through([&] { return m_store.healthy(); }, std::chrono::milliseconds(0));
+    return through(
+        [&] {
+            if (!m_store.healthy())
+                throw Timeout("the database does not answer");
+            return true;
+        },
+        std::chrono::milliseconds(0));
 }
 
 int StoreGate::schemaVersion() {

@@ -6,14 +6,17 @@
 #include <condition_variable>
 #include <mutex>
 
-// Bounds how many threads wait on the database at once. Each of the server's HTTP threads
-// serves many connections, and one that waits on the database leaves its connections waiting:
-// were every thread to wait on a database that stopped answering, not even the pages that
-// need no database would be answered. A call through the gate takes one of `places` (waiting
-// at most `wait` for one), or is refused with Busy, which the server answers 503 at once.
+// Bounds the time and the threads that wait on the database. Each of the server's HTTP
+// threads serves many connections, and one that waits on the database leaves its connections
+// waiting: were every thread to wait on a database that stopped answering, not even the pages
+// that need no database would be answered.
+// - A call through the gate takes one of `places` (waiting at most `wait` for one), or is
+//   refused with Busy, which the server answers 503 at once.
+// - Once a call got no answer in time (Timeout), the database counts as stalled: one call at
+//   a time tries it, the others are refused with Busy at once, until one is answered.
 class StoreGate : public RankingStore {
 public:
-    // Every place is taken.
+    // Every place is taken, or the database is stalled and tried by another call.
     class Busy : public Error {
     public:
         using Error::Error;
@@ -33,7 +36,7 @@ public:
     void issueTicket(const std::string& token, std::uint32_t seed, std::int64_t issuedMs) override;
     std::optional<Ticket> findTicket(const std::string& token) override;
     std::int64_t pruneTickets(std::int64_t issuedBeforeMs) override;
-    // Busy at once when every place is taken: the database is stalled, or overrun.
+    // Busy at once when every place is taken; a database that is not healthy counts as stalled.
     bool healthy() override;
     int schemaVersion() override;
 
@@ -49,4 +52,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_freed;
     int m_taken = 0;
+    bool m_stalled = false; // the last answer was missed
+    bool m_trying = false;  // a call tries the stalled database
 };

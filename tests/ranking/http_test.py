@@ -846,15 +846,16 @@ class StalledPostgres(unittest.TestCase):
 
             def submission_in_wait():
                 """A submission waiting on the database in a thread of its own, once /healthz
-                says that it holds the one place there; (thread, [its status])."""
+                says that it holds the one place there, or tries the stalled database;
+                (thread, [its status])."""
                 for _ in range(3):  # a /healthz that came first took the place: again
                     status = []
                     thread = threading.Thread(target=lambda: status.append(
                         server.submit(real_result(1, 9, "waiting"))[0]))
                     thread.start()
                     self.assertEqual(timed("GET", "/submit")[0], 200)
-                    if wait_until(lambda: status or "is taken" in server.request(
-                            "GET", "/healthz")[2], timeout=5) and not status:
+                    if wait_until(lambda: status or re.search("is taken|tries it", server.request(
+                            "GET", "/healthz")[2]), timeout=5) and not status:
                         return thread, status
                     thread.join(timeout=10)
                 self.fail("no submission waited on the database")
@@ -871,13 +872,15 @@ class StalledPostgres(unittest.TestCase):
             self.assertEqual(status, 503)
             self.assertLess(took, 1 + 1.5)
 
-            # One of the four threads may wait on the database: while it does, another request
-            # that needs the database is refused at once, and the others are served.
+            # The database missed its answers: one request at a time tries it, the others that
+            # need it are refused at once, and those that do not are served.
             thread, waited = submission_in_wait()
-            status, headers, _, took = timed("POST", "/api/results",
-                                             json.dumps(real_result(1, 3, "refused")))
-            self.assertEqual((status, headers.get("Retry-After")), (503, "5"))
-            self.assertLess(took, 1)
+            for path, body in (("/api/results", json.dumps(real_result(1, 3, "refused"))),
+                               ("/healthz", None)):
+                status, headers, text, took = timed("POST" if body else "GET", path, body)
+                self.assertEqual((status, headers.get("Retry-After")), (503, "5"), path)
+                self.assertLess(took, 1)
+            self.assertIn("another request tries it", text)
             self.assertEqual(timed("GET", "/submit")[0], 200)
             self.assertEqual(server.request("GET", "/nothing")[0], 404)
             thread.join(timeout=10)
@@ -888,10 +891,16 @@ class StalledPostgres(unittest.TestCase):
                                        timeout=10))
             self.assertEqual(server.submit(real_result(1, 4, "after"))[0], 201)
 
-            # SIGTERM while a request waits on the stopped database: it is answered 503 within
-            # the database's timeout, and the server ends well within its bound (11 s).
+            # Before the database misses an answer, it is the places at it that keep threads
+            # free: one of the four threads may wait there. SIGTERM while it waits: the request
+            # is answered 503 within the database's timeout, and the server ends well within
+            # its bound (11 s).
             cluster.pause()
             thread, waited = submission_in_wait()
+            status, _, text, took = timed("GET", "/healthz")
+            self.assertEqual(status, 503)
+            self.assertIn("every place at the database is taken", text)
+            self.assertLess(took, 1)
             started = time.monotonic()
             self.assertEqual(server.stop(), 0)
             took = time.monotonic() - started
