@@ -552,11 +552,12 @@ class CommandLine(unittest.TestCase):
         help_run = self.run_server("--help")
         self.assertEqual(help_run.returncode, 0)
         for option in ("--listen", "--database", "--token-file", "--rate-limit",
-                       "--accept-unverified"):
+                       "--accept-unverified", "--database-timeout", "--database-threads"):
             self.assertIn(option, help_run.stdout)
         self.assertRegex(self.run_server("--version").stdout, r"^sinkwin-ranking \d+\.\d+")
         for args in (["--listen", "nowhere"], ["--listen"], ["--rate-limit", "-1"], ["--token"],
-                     ["--token-file", "/nonexistent/token"], ["--accept-unverified=yes"]):
+                     ["--token-file", "/nonexistent/token"], ["--accept-unverified=yes"],
+                     ["--database-timeout", "0"], ["--database-threads", "0"]):
             with self.subTest(args=args):
                 run = self.run_server(*args)
                 self.assertEqual(run.returncode, 2)
