@@ -6,6 +6,8 @@
 #   pg_cluster.sh createdb DIR NAME                      prints the URI of a new database NAME
 #   pg_cluster.sh stop DIR
 #   pg_cluster.sh restart DIR                            starts a stopped cluster again
+#   pg_cluster.sh pause DIR                              stops its processes (SIGSTOP): a hung database
+#   pg_cluster.sh resume DIR                             lets them go on (SIGCONT)
 # A failure is one line on stderr, with the end of the log that tells why.
 set -euo pipefail
 bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -31,6 +33,22 @@ start_server() {
         -o "$(cat "$dir/options")" start 2>&1) && return 0
     echo "pg_cluster.sh: PostgreSQL is not ready ($(tr -s '\n' ' ' <<<"$out")); $(log_tail "$dir/server.log")" >&2
     exit 1
+}
+
+# The postmaster and its children, by their ids.
+cluster_pids() {
+    local postmaster stat line rest
+    read -r postmaster <"$dir/data/postmaster.pid"
+    echo "$postmaster"
+    for stat in /proc/[0-9]*/stat; do
+        read -r line 2>/dev/null <"$stat" || continue
+        rest=${line##*) } # after the command's name, which may hold spaces and parentheses
+        read -r _ ppid _ <<<"$rest"
+        if [ "$ppid" = "$postmaster" ]; then
+            stat=${stat#/proc/}
+            echo "${stat%/stat}"
+        fi
+    done
 }
 
 case $command in
@@ -62,8 +80,20 @@ createdb)
 stop)
     as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     ;;
+pause)
+    cluster_pids >"$dir/paused"
+    # shellcheck disable=SC2046 # one id a word
+    kill -STOP $(cat "$dir/paused")
+    ;;
+resume)
+    if [ -f "$dir/paused" ]; then
+        # shellcheck disable=SC2046
+        kill -CONT $(cat "$dir/paused") 2>/dev/null || true
+        rm -f "$dir/paused"
+    fi
+    ;;
 *)
-    echo "usage: pg_cluster.sh start|createdb|stop|restart DIR ..." >&2
+    echo "usage: pg_cluster.sh start|createdb|stop|restart|pause|resume DIR ..." >&2
     exit 2
     ;;
 esac

@@ -5,7 +5,6 @@ import http.client
 import json
 import os
 import re
-import signal
 import subprocess
 import threading
 import time
@@ -222,34 +221,12 @@ class PgCluster:
     def restart(self):
         self._run("restart")
 
-    def _processes(self):
-        """The postmaster's pid and its children's."""
-        with open(os.path.join(self.folder, "data", "postmaster.pid")) as f:
-            postmaster = int(f.readline())
-        children = []
-        for entry in os.listdir("/proc"):
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    # pid (comm) state ppid ...: comm may hold spaces, the last ")" ends it
-                    if int(f.read().rsplit(")", 1)[1].split()[1]) == postmaster:
-                        children.append(int(entry))
-            except (OSError, ValueError, IndexError):
-                continue
-        return [postmaster, *children]
-
     def pause(self):
         """Stops every process of the cluster (SIGSTOP): a database that hangs."""
-        self._paused = self._processes()
-        for pid in self._paused:
-            os.kill(pid, signal.SIGSTOP)
+        self._run("pause")
 
     def resume(self):
-        for pid in getattr(self, "_paused", []):
-            try:
-                os.kill(pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
-        self._paused = []
+        self._run("resume")
 
 
 def wait_until(predicate, timeout=10.0):
