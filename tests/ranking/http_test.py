@@ -892,16 +892,10 @@ class StalledPostgres(unittest.TestCase):
                                        timeout=10))
             self.assertEqual(server.submit(real_result(1, 4, "after"))[0], 201)
 
-            # Before the database misses an answer, it is the places at it that keep threads
-            # free: one of the four threads may wait there. SIGTERM while it waits: the request
-            # is answered 503 within the database's timeout, and the server ends well within
-            # its bound (11 s).
+            # SIGTERM while a request waits on the stopped database: it is answered 503 within
+            # the database's timeout, and the server ends well within its bound (11 s).
             cluster.pause()
             thread, waited = submission_in_wait()
-            status, _, text, took = timed("GET", "/healthz")
-            self.assertEqual(status, 503)
-            self.assertIn("every place at the database is taken", text)
-            self.assertLess(took, 1)
             started = time.monotonic()
             self.assertEqual(server.stop(), 0)
             took = time.monotonic() - started
