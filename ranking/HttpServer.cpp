@@ -192,7 +192,9 @@ struct HttpServer::Watch {
 };
 
 HttpServer::HttpServer(Options options, Handler& handler)
-    : m_options(std::move(options)), m_handler(handler) {}
+    : m_options(std::move(options)), m_handler(handler),
+      m_proxy(m_options.trustedProxy.empty() ? std::string()
+                                             : AddressKey::of(m_options.trustedProxy)) {}
 
 HttpServer::~HttpServer() {
     if (m_daemon)
@@ -216,7 +218,8 @@ void HttpServer::onConnection(void* connectionPointer, void** socketContext, boo
         *socketContext = watch;
         // Accepted by `admits`, but another thread may have taken the client's last slot
         // meanwhile: the connection is closed before it is read.
-        if (++m_perAddress[watch->client] > m_options.perAddressLimit && watch->socket >= 0)
+        if (++m_perAddress[watch->client] > m_options.perAddressLimit &&
+            watch->client != m_proxy && watch->socket >= 0)
             ::shutdown(watch->socket, SHUT_RDWR);
     } else if (auto* watch = static_cast<Watch*>(*socketContext)) {
         // The library closes the socket after this call: it is not shut down once reused.
@@ -233,7 +236,8 @@ bool HttpServer::admits(const void* address) {
     const std::string client = AddressKey::of(static_cast<const sockaddr*>(address));
     std::lock_guard lock(m_watchMutex);
     const auto count = m_perAddress.find(client);
-    return count == m_perAddress.end() || count->second < m_options.perAddressLimit;
+    return count == m_perAddress.end() || count->second < m_options.perAddressLimit ||
+           client == m_proxy;
 }
 
 void HttpServer::watchHeaders() {

@@ -31,6 +31,9 @@ public:
         // Connections one client may hold open, so that a few clients cannot take every slot
         // (1000 / 16: it takes 63 addresses, or /64 networks, to fill the server).
         unsigned perAddressLimit = 16;
+        // A reverse proxy's address: its connections carry many clients, and are limited in
+        // all only. Empty: none.
+        std::string trustedProxy;
         // A connection silent this long is closed, and so is one whose request's headers are
         // not in this long after the connection opened or the previous answer was done.
         unsigned timeoutSeconds = 15;
@@ -95,6 +98,7 @@ private:
     // Open connections by client (AddressKey). The library has a limit per address of its own,
     // but it counts each IPv6 address apart: a /64 would hold every slot.
     std::unordered_map<std::string, unsigned> m_perAddress;
+    std::string m_proxy; // AddressKey of Options::trustedProxy, or empty
     bool m_stopWatching = false;
     std::thread m_watcher;
 };

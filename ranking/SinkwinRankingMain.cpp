@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
                                 : std::max(1u, settings.http.threads * 3 / 4);
     StoreGate gate(*store, static_cast<int>(places), kPlaceWait);
     RankingService service(gate, settings.service);
+    settings.http.trustedProxy = settings.service.trustedProxy;
     HttpServer server(settings.http, service);
     if (std::string error; !server.start(&error)) {
         std::fprintf(stderr, "sinkwin-ranking: %s\n", error.c_str());

@@ -652,11 +652,13 @@ def status_from(server, source):
 class ConnectionsPerClient(unittest.TestCase):
     def test_a_few_addresses_cannot_hold_every_slot(self):
         # 200 connections from 4 addresses, each stopping in the middle of its headers, against
-        # a server of 40 slots: each address keeps 8 of them, the rest are closed at once, and
-        # another address is served meanwhile.
+        # a server of 48 slots: each address keeps 8 of them, the rest are closed at once, and
+        # another address is served meanwhile. A trusted proxy's connections carry many
+        # clients: they are limited in all only.
         with tempfile.TemporaryDirectory() as folder:
-            server = Server(os.path.join(folder, "r.sqlite"), "--max-connections", "40",
-                            "--max-per-address", "8", "--timeout", "20")
+            server = Server(os.path.join(folder, "r.sqlite"), "--max-connections", "48",
+                            "--max-per-address", "8", "--timeout", "20",
+                            "--trusted-proxy", "127.0.0.9")
             held = []
             try:
                 for n in range(200):
@@ -674,6 +676,11 @@ class ConnectionsPerClient(unittest.TestCase):
                               for address in range(4)]
                 self.assertEqual(still_open, [8] * 4)
                 self.assertEqual(status_from(server, "127.0.0.6"), 200)
+                for _ in range(12):
+                    held.append((9, socket.create_connection(("127.0.0.1", server.port),
+                                                             source_address=("127.0.0.9", 0))))
+                self.assertEqual(status_from(server, "127.0.0.9"), 200)
+                self.assertFalse(any(is_closed(s) for a, s in held if a == 9))
                 # An address at its limit gets no more; one that let go of some, again.
                 with socket.create_connection(("127.0.0.1", server.port), timeout=5,
                                               source_address=("127.0.0.2", 0)) as s:
