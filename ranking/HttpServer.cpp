@@ -218,8 +218,8 @@ void HttpServer::onConnection(void* connectionPointer, void** socketContext, boo
         *socketContext = watch;
         // Accepted by `admits`, but another thread may have taken the client's last slot
         // meanwhile: the connection is closed before it is read.
-        if (++m_perAddress[watch->client] > m_options.perAddressLimit &&
-            watch->client != m_proxy && watch->socket >= 0)
+        if (++m_perAddress[watch->client] > m_options.perAddressLimit && watch->client != m_proxy &&
+            watch->socket >= 0)
             ::shutdown(watch->socket, SHUT_RDWR);
     } else if (auto* watch = static_cast<Watch*>(*socketContext)) {
         // The library closes the socket after this call: it is not shut down once reused.
@@ -298,8 +298,8 @@ bool HttpServer::start(std::string* error) {
         {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&keepEscapes), nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
-    m_daemon = MHD_start_daemon(flags, 0, &acceptPolicy, this, &accessHandler, this, MHD_OPTION_ARRAY,
-                                options, MHD_OPTION_END);
+    m_daemon = MHD_start_daemon(flags, 0, &acceptPolicy, this, &accessHandler, this,
+                                MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     if (!m_daemon) {
         *error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
         return false;

@@ -78,7 +78,8 @@ struct PostgresStore::Connection {
             if (left <= 0)
                 return false;
             pollfd socket{PQsocket(pg), events, 0};
-            const int ready = ::poll(&socket, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            const int ready =
+                ::poll(&socket, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
             if (ready > 0 || (ready < 0 && errno != EINTR))
                 return true; // an error on the socket: libpq's next call says which
         }
@@ -87,7 +88,7 @@ struct PostgresStore::Connection {
     [[noreturn]] void giveUp(const char* what) {
         timedOut = true;
         throw Timeout(std::string(what) + ": no answer within " + std::to_string(limit.count()) +
-                    " ms");
+                      " ms");
     }
 
     void open(const char* const* keywords, const char* const* values) {
@@ -131,11 +132,13 @@ struct PostgresStore::Connection {
         };
         for (;;) {
             while (PQisBusy(pg)) {
-                if (!waitFor(POLLIN) || !PQconsumeInput(pg)) {
+                if (!waitFor(POLLIN)) {
                     PQclear(kept);
-                    if (PQstatus(pg) != CONNECTION_OK)
-                        throw Error("PostgreSQL: " + error());
                     giveUp("PostgreSQL");
+                }
+                if (!PQconsumeInput(pg)) {
+                    PQclear(kept);
+                    throw Error("PostgreSQL: " + error());
                 }
             }
             PGresult* next = PQgetResult(pg);
@@ -219,8 +222,8 @@ PostgresStore::PostgresStore(const std::string& conninfo, std::chrono::milliseco
         {"keepalives_interval", kKeepalivesInterval},
         {"keepalives_count", kKeepalivesCount},
         {"tcp_user_timeout", limit},
-        {"options", "-c statement_timeout=" + limit +
-                        " -c idle_in_transaction_session_timeout=" + limit},
+        {"options",
+         "-c statement_timeout=" + limit + " -c idle_in_transaction_session_timeout=" + limit},
         {"dbname", m_conninfo}, // last: what the connection string says wins
     };
     for (const auto& [keyword, value] : settings) {
@@ -417,9 +420,9 @@ std::int64_t PostgresStore::runOn(Connection& connection, StoreStatements::Id id
         } // NULL: no value
         ++count;
     }
-    const Result result{connection.await(PQsendQueryPrepared(connection.pg, name.c_str(),
-                                                             static_cast<int>(count), values.data(),
-                                                             lengths.data(), formats.data(), 0))};
+    const Result result{
+        connection.await(PQsendQueryPrepared(connection.pg, name.c_str(), static_cast<int>(count),
+                                             values.data(), lengths.data(), formats.data(), 0))};
     const ExecStatusType status = PQresultStatus(result.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw Error(std::string("PostgreSQL: ") + PQresultErrorMessage(result.result));

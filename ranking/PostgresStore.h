@@ -45,9 +45,7 @@ private:
     // when the database did not answer): all of it within `timeout`.
     void onConnection(const std::function<void(Connection&)>& use,
                       std::chrono::milliseconds timeout);
-    void onConnection(const std::function<void(Connection&)>& use) {
-        onConnection(use, m_timeout);
-    }
+    void onConnection(const std::function<void(Connection&)>& use) { onConnection(use, m_timeout); }
     static std::int64_t runOn(Connection& connection, StoreStatements::Id statement,
                               std::initializer_list<Param> params, const RowVisitor& visit);
     void migrate();

@@ -110,9 +110,9 @@ std::string parse(const std::vector<std::string>& args, Settings* settings) {
             continue;
         }
         static const char* const kWithValue[] = {
-            "--listen",          "--database",        "--token-file",       "--rate-limit",
-            "--threads",         "--max-connections", "--max-per-address",  "--timeout",
-            "--trusted-proxy",   "--database-timeout", "--database-threads"};
+            "--listen",        "--database",         "--token-file",      "--rate-limit",
+            "--threads",       "--max-connections",  "--max-per-address", "--timeout",
+            "--trusted-proxy", "--database-timeout", "--database-threads"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue))
             return "unknown argument \"" + args[i] + "\"";
         if (!inlineValue) {

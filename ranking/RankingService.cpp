@@ -266,8 +266,9 @@ HttpResponse RankingService::handle(const HttpRequest& request) {
         HttpResponse response =
             request.path.starts_with("/api/")
                 ? jsonError(503, "the database is not available")
-                : html(503, HtmlPages::notice("ただいま休止中", "データベースに接続できません。"
-                                                                "しばらくしてからもう一度どうぞ。"));
+                : html(503,
+                       HtmlPages::notice("ただいま休止中", "データベースに接続できません。"
+                                                           "しばらくしてからもう一度どうぞ。"));
         response.headers.emplace_back("Retry-After", kRetryAfter);
         return response;
     }

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     // up, the process ends without it. What was acknowledged is committed already.
     std::thread([] {
         std::this_thread::sleep_for(kStopTime);
-        static const char kCut[] = "sinkwin-ranking: requests still running, stopped without them\n";
+        static const char kCut[] =
+            "sinkwin-ranking: requests still running, stopped without them\n";
         const ssize_t written = ::write(STDERR_FILENO, kCut, sizeof kCut - 1);
         (void)written;
         std::_Exit(1);

@@ -1,5 +1,5 @@
-#include "ranking/RankingStore.h"
 #include "common/ScoreCode.h"
+#include "ranking/RankingStore.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -51,16 +51,24 @@ void RateLimiterTest::clientsAreKeyedByAddressOrNetwork_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("same");
-    QTest::newRow("IPv4, the same address") << "10.0.0.1" << "10.0.0.1" << true;
-    QTest::newRow("IPv4, its neighbour") << "10.0.0.1" << "10.0.0.2" << false;
-    QTest::newRow("IPv6, one /64") << "2001:db8:0:1::1" << "2001:db8:0:1:ffff:1:2:3" << true;
-    QTest::newRow("IPv6, written otherwise")
-        << "2001:db8:0:1::1" << "2001:0DB8:0000:0001:0:0:0:9" << true;
-    QTest::newRow("IPv6, the next /64") << "2001:db8:0:1::1" << "2001:db8:0:2::1" << false;
-    QTest::newRow("IPv6, another /48") << "2001:db8:0:1::1" << "2001:db8:1:1::1" << false;
-    QTest::newRow("IPv4 mapped into IPv6") << "::ffff:10.0.0.1" << "10.0.0.1" << true;
-    QTest::newRow("mapped, its neighbour") << "::ffff:10.0.0.1" << "10.0.0.2" << false;
-    QTest::newRow("not an address") << "proxy-said-so" << "proxy-said-so" << true;
+    QTest::newRow("IPv4, the same address") << "10.0.0.1"
+                                            << "10.0.0.1" << true;
+    QTest::newRow("IPv4, its neighbour") << "10.0.0.1"
+                                         << "10.0.0.2" << false;
+    QTest::newRow("IPv6, one /64") << "2001:db8:0:1::1"
+                                   << "2001:db8:0:1:ffff:1:2:3" << true;
+    QTest::newRow("IPv6, written otherwise") << "2001:db8:0:1::1"
+                                             << "2001:0DB8:0000:0001:0:0:0:9" << true;
+    QTest::newRow("IPv6, the next /64") << "2001:db8:0:1::1"
+                                        << "2001:db8:0:2::1" << false;
+    QTest::newRow("IPv6, another /48") << "2001:db8:0:1::1"
+                                       << "2001:db8:1:1::1" << false;
+    QTest::newRow("IPv4 mapped into IPv6") << "::ffff:10.0.0.1"
+                                           << "10.0.0.1" << true;
+    QTest::newRow("mapped, its neighbour") << "::ffff:10.0.0.1"
+                                           << "10.0.0.2" << false;
+    QTest::newRow("not an address") << "proxy-said-so"
+                                    << "proxy-said-so" << true;
 }
 
 void RateLimiterTest::clientsAreKeyedByAddressOrNetwork() {

@@ -83,7 +83,7 @@ void StoreGateTest::placesAreBounded() {
     auto first = std::async(std::launch::async, [&] { return gate.count(1); });
     auto second = std::async(std::launch::async, [&] { return gate.count(1); });
     QVERIFY(waitUntil([&] { return store.waiting() == 2; }));
-    QVERIFY_THROWS_EXCEPTION(StoreGate::Busy, gate.count(1)); // after 50 ms
+    QVERIFY_THROWS_EXCEPTION(StoreGate::Busy, gate.count(1));  // after 50 ms
     QVERIFY_THROWS_EXCEPTION(StoreGate::Busy, gate.healthy()); // at once
     QCOMPARE(store.waiting(), 2);
     store.set(HeldStore::Answer::Answer);
