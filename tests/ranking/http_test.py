@@ -696,8 +696,9 @@ class ConnectionsPerClient(unittest.TestCase):
 
 
 def submit_until_stopped(server, first, acknowledged, stop):
-    """Hands in new results on one kept-alive connection until the server stops answering;
-    adds what the server acknowledged as stored."""
+    """Hands in new results on one kept-alive connection until the server stops answering
+    (or answers that it is stopping: 503, not JSON); adds what the server acknowledged as
+    stored."""
     connection = server.connection(timeout=5)
     n = 0
     while not stop.is_set():
@@ -710,8 +711,10 @@ def submit_until_stopped(server, first, acknowledged, stop):
             connection = server.connection(timeout=5)
             try:
                 status, answer = server.submit(result, connection)
-            except (OSError, http_errors()):
+            except (OSError, ValueError, http_errors()):
                 return
+        except ValueError:
+            return
         if status == 201:
             acknowledged.append((result["erased"], result["name"]))
 
