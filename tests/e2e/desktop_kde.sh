@@ -27,7 +27,7 @@
 # XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=KDE and KDE_FULL_SESSION=true as in a Plasma
 # session, and SINKWIN_E2E_KWIN=1 (desktop.sh shot then asks kwin).
 # shellcheck shell=bash
-# shellcheck disable=SC2034,SC2317 # variables read by desktop.sh; functions called through probes
+# shellcheck disable=SC2034,SC2154,SC2317 # variables shared with desktop.sh; functions called through probes
 
 readonly KDE_PLASMA_SECONDS=90 # plasmashell compiles its QML and paints with llvmpipe: slow on a shared CPU
 kde_pid=
@@ -82,9 +82,12 @@ EOF
         fi
         echo "exec sleep infinity"
     } >"$work_dir/kde-session.sh"
-    # A fresh home: no screen locker after the idle time, which a long test could reach.
+    # A fresh home: no screen locker after the idle time, which a long test could reach, and
+    # no popup of the desktop's own for each screenshot ("Screenshot saved to ...", one of
+    # the standard notifications) in the next one.
     mkdir -p "$run/.config" || die "no configuration folder"
     printf '[Daemon]\nAutolock=false\nLockOnResume=false\n' >"$run/.config/kscreenlockerrc"
+    printf '[Event/notification]\nAction=\n' >"$run/.config/plasma_workspace.notifyrc"
     cp /usr/bin/kwin_wayland "$work_dir/kwin_wayland" || die "cannot copy kwin_wayland"
     chmod 755 "$work_dir/kde-session.sh" "$work_dir/kwin_wayland"
     chmod 644 "$work_dir/bus.conf"
@@ -169,5 +172,6 @@ kde_take_shot() {
     made=${answer#"('"}
     made=${made%"',)"}
     [[ $made == /* && -f $made ]] || { echo "kwin's screenshot answer: $answer" >&2; return 1; }
-    cp "$made" "$1" && rm -f "$made"
+    # (kwin's file is private to the desktop's user; the copy is as any other screenshot.)
+    cat "$made" >"$1" && rm -f "$made"
 }
