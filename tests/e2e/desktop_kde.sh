@@ -25,13 +25,18 @@
 # Environment that COMMAND sees, besides desktop.sh's: WAYLAND_DISPLAY (an absolute path),
 # DISPLAY (XWayland's), DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR (a folder of COMMAND's own),
 # XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=KDE and KDE_FULL_SESSION=true as in a Plasma
-# session, and SINKWIN_E2E_KWIN=1 (desktop.sh shot then asks kwin).
+# session, SINKWIN_E2E_KWIN=1 (desktop.sh shot then asks kwin), and SINKWIN_E2E_INPUT, the
+# command that gives kwin pointer and keyboard input as a player's devices would (kwin_input.py:
+# "$SINKWIN_E2E_INPUT" move X Y click left key enter ...; it runs /usr/bin/python3).
 # shellcheck shell=bash
 # shellcheck disable=SC2034,SC2154,SC2317 # variables shared with desktop.sh; functions called through probes
 
 readonly KDE_PLASMA_SECONDS=90 # plasmashell compiles its QML and paints with llvmpipe: slow on a shared CPU
+kde_input=$(dirname "${BASH_SOURCE[0]}")/kwin_input.py
 kde_pid=
-kde_tools=(kwin_wayland plasmashell kded5 dbus-run-session gdbus busctl xhost setpriv xdpyinfo xprop)
+kde_input_pid=
+kde_tools=(kwin_wayland plasmashell kded5 dbus-run-session gdbus busctl xhost setpriv xdpyinfo xprop
+    /usr/bin/python3)
 
 # The daemon behind org.kde.ActivityManager, which plasmashell needs; it lives in a libexec
 # folder that has the architecture in its name.
@@ -98,6 +103,7 @@ EOF
     setsid "${as_desktop_user[@]}" env -i PATH="$PATH" HOME="$run" XDG_RUNTIME_DIR="$run" \
         TMPDIR="$run/tmp" LANG=C.UTF-8 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE \
         KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
         dbus-run-session --config-file="$work_dir/bus.conf" -- \
         "$work_dir/kwin_wayland" --virtual --xwayland --width "${SCREEN_GEOMETRY%%x*}" \
         --height "$(cut -dx -f2 <<<"$SCREEN_GEOMETRY")" --socket wayland-sinkwin \
@@ -117,6 +123,11 @@ EOF
     wait_ready --pid "$kde_pid" XWayland "$log" "$WAIT_SECONDS" x_answers || die "$ready_error"
     wait_ready --pid "$kde_pid" "kwin's X window manager" "$log" "$WAIT_SECONDS" \
         window_manager_ready KWin || die "$ready_error"
+    # The player's pointer and keyboard, plugged in for the whole desktop (see kwin_input.py).
+    "$kde_input" hold >"$work_dir/input.log" 2>&1 &
+    kde_input_pid=$!
+    wait_ready --pid "$kde_input_pid" "kwin's input device" "$work_dir/input.log" "$WAIT_SECONDS" \
+        grep -q holding "$work_dir/input.log" || die "$ready_error"
     if $with_tray; then
         wait_ready --pid "$kde_pid" kded5 "$run/kded5.log" "$WAIT_SECONDS" kde_watcher_loaded ||
             die "$ready_error"
@@ -125,6 +136,7 @@ EOF
     fi
     export XDG_RUNTIME_DIR=$work_dir/user-run XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE \
         KDE_FULL_SESSION=true SINKWIN_E2E_KWIN=1
+    export SINKWIN_E2E_INPUT=$kde_input
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     SINKWIN_E2E_TRAY_WINDOW=
 }
@@ -154,8 +166,14 @@ kde_plasma_ready() {
     ((${area##*, } < $(cut -dx -f2 <<<"$SCREEN_GEOMETRY"))) || { echo "no panel yet: work area $area"; return 1; }
 }
 
-# Stops the whole group: kwin, XWayland, what the session script started, and the bus.
+# Stops the input device, and the whole group: kwin, XWayland, what the session script started,
+# and the bus.
 stop_kde() {
+    if [[ -n $kde_input_pid ]]; then
+        kill -TERM "$kde_input_pid" 2>/dev/null
+        wait "$kde_input_pid" 2>/dev/null
+        kde_input_pid=
+    fi
     kill -TERM -- "-$kde_pid" 2>/dev/null
     local tries=50
     while ((tries-- > 0)) && pgrep -g "$kde_pid" >/dev/null; do sleep 0.1; done
