@@ -89,7 +89,8 @@ click_icon() {
     hand move "$icon_x" $(((panel_top + screen_h) / 2)) click "$1"
 }
 # True when plasmashell's menu stands above the icon: the 100 px square there is light (the
-# desktop there is dark), and no joke dialog covers it.
+# desktop there is dark), and no joke dialog covers it (one sinking across it takes a few
+# seconds to pass).
 menu_above_icon() {
     local x=$((icon_x - 10)) y=$((panel_top - 104)) light
     area_clear "$x" "$y" 100 100 || return 1
@@ -101,7 +102,7 @@ menu_above_icon() {
 # over D-Bus), and chooses the entry whose mnemonic is the letter $1.
 choose_in_menu() {
     click_icon right
-    wait_for 5 menu_above_icon || fail "a right click on the icon opens no menu"
+    wait_for 20 menu_above_icon || fail "a right click on the icon opens no menu"
     [[ -n ${2:-} ]] && note "plasmashell's menu: $(shot "$2")"
     hand key "$1"
 }
