@@ -15,7 +15,8 @@
 # Usage:
 #   desktop.sh [--sway | --kde] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
 #       Starts the desktop, waits until the display server, the window manager and the
-#       notification area are ready (by the probes of wait_ready.sh; 20 s each at most),
+#       notification area are ready (by the probes of wait_ready.sh; 20 s each at most, 90 s
+#       for plasmashell),
 #       runs COMMAND in the environment below, and stops what it started (also when COMMAND
 #       fails, or when this script is interrupted or terminated).
 #       --sway       the sway desktop instead of the X one.
@@ -40,8 +41,8 @@
 #   SINKWIN_E2E_SHOT_DIR   where to save screenshots: kept if already set (CTest sets it to a
 #                          folder of the build tree), otherwise the current directory; created
 #   SINKWIN_E2E_TRAY_WINDOW the X window id of trayer's panel; empty on sway and with --no-tray
-#   On KDE, what desktop_kde.sh lists.
 #   SINKWIN_BIN_DIR        passed through unchanged (CTest sets it to the built programs' folder)
+#   On KDE: what desktop_kde.sh lists.
 #
 # Processes left running by COMMAND in its own process group are stopped with it; the script
 # never signals anything else than its own children.
