@@ -16,9 +16,8 @@
 #   desktop.sh [--sway | --kde] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
 #       Starts the desktop, waits until the display server, the window manager and the
 #       notification area are ready (by the probes of wait_ready.sh; 20 s each at most, 90 s
-#       for plasmashell),
-#       runs COMMAND in the environment below, and stops what it started (also when COMMAND
-#       fails, or when this script is interrupted or terminated).
+#       for plasmashell), runs COMMAND in the environment below, and stops what it started
+#       (also when COMMAND fails, or when this script is interrupted or terminated).
 #       --sway       the sway desktop instead of the X one.
 #       --kde        the KDE Plasma desktop instead of the X one.
 #       --no-tray    starts no notification area (a desktop without one).
