@@ -13,7 +13,9 @@
 #                  kactivitymanagerd, kded5 and, once the activity manager is on the bus,
 #                  plasmashell.
 # The StatusNotifierWatcher is a kded5 module that a Plasma session loads on demand; the
-# readiness probe loads it.
+# readiness probe loads it. Besides the group, kwin_input.py keeps an input device plugged in
+# (kde_input_pid; kwin offers its fake-input protocol as it runs with
+# KWIN_WAYLAND_NO_PERMISSION_CHECKS=1).
 #
 # Screenshots: kwin's own, through its org.kde.kwin.Screenshot interface, which writes a PNG
 # file of the whole output (XWayland's and Wayland's windows, the panel) into kwin's TMPDIR.
