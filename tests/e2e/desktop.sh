@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Private desktops for end-to-end tests, at 1024x768, of two kinds:
+# Private desktops for end-to-end tests, at 1024x768, of three kinds:
 #   X (the default)  Xvfb (depth 24) on a free display, the openbox window manager and trayer as
 #                    the notification area: an XEmbed system tray, top right, 160 x 24 px.
 #   sway (--sway)    the sway Wayland compositor, headless with software rendering, XWayland
@@ -8,14 +8,18 @@
 #                    private D-Bus session bus. sway refuses to run as root: when this script
 #                    runs as root, the desktop (bus, sway, waybar, XWayland) runs as the user
 #                    nobody, in folders of its own, and lets this script's user in.
+#   KDE (--kde)      KDE Plasma: kwin_wayland with a virtual output and XWayland, plasmashell's
+#                    panel at the bottom with its system tray as the StatusNotifierItem host, on
+#                    a private D-Bus session bus; as the user nobody as on sway (desktop_kde.sh).
 #
 # Usage:
-#   desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
+#   desktop.sh [--sway | --kde] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
 #       Starts the desktop, waits until the display server, the window manager and the
-#       notification area are ready (by the probes of wait_ready.sh; 20 s each at most),
-#       runs COMMAND in the environment below, and stops what it started (also when COMMAND
-#       fails, or when this script is interrupted or terminated).
+#       notification area are ready (by the probes of wait_ready.sh; 20 s each at most, 90 s
+#       for plasmashell), runs COMMAND in the environment below, and stops what it started
+#       (also when COMMAND fails, or when this script is interrupted or terminated).
 #       --sway       the sway desktop instead of the X one.
+#       --kde        the KDE Plasma desktop instead of the X one.
 #       --no-tray    starts no notification area (a desktop without one).
 #       --shot FILE  saves a screenshot of the whole screen to FILE after COMMAND ends,
 #                    whether it succeeded or not.
@@ -23,8 +27,8 @@
 #       that names the program that is not ready and quotes the end of its log); 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
-#       Saves a screenshot of the current desktop to FILE (PNG): of $WAYLAND_DISPLAY when it
-#       is set, else of $DISPLAY. Meant for use from inside COMMAND:
+#       Saves a screenshot of the current desktop to FILE (PNG): kwin's on KDE, else of
+#       $WAYLAND_DISPLAY when it is set, else of $DISPLAY. Meant for use from inside COMMAND:
 #       "$SINKWIN_E2E_DESKTOP" shot "$SINKWIN_E2E_SHOT_DIR/x.png"
 #
 # Environment that COMMAND sees:
@@ -37,6 +41,7 @@
 #                          folder of the build tree), otherwise the current directory; created
 #   SINKWIN_E2E_TRAY_WINDOW the X window id of trayer's panel; empty on sway and with --no-tray
 #   SINKWIN_BIN_DIR        passed through unchanged (CTest sets it to the built programs' folder)
+#   On KDE: what desktop_kde.sh lists.
 #
 # Processes left running by COMMAND in its own process group are stopped with it; the script
 # never signals anything else than its own children.
@@ -50,6 +55,8 @@ readonly WAIT_SECONDS=20
 script_path=$(readlink -f "${BASH_SOURCE[0]}")
 # shellcheck source=wait_ready.sh
 source "$(dirname "$script_path")/wait_ready.sh"
+# shellcheck source=desktop_kde.sh
+source "$(dirname "$script_path")/desktop_kde.sh"
 
 die() {
     echo "desktop.sh: $*" >&2
@@ -59,7 +66,9 @@ die() {
 take_shot() {
     local file=$1
     mkdir -p "$(dirname "$file")" || return 1
-    if [[ -n ${WAYLAND_DISPLAY:-} ]]; then
+    if [[ -n ${SINKWIN_E2E_KWIN:-} ]]; then
+        kde_take_shot "$file"
+    elif [[ -n ${WAYLAND_DISPLAY:-} ]]; then
         grim -t png "$file"
     else
         import -display "$DISPLAY" -window root "$file"
@@ -76,6 +85,7 @@ fi
 shot_file=
 with_tray=true
 sway=false
+kde=false
 while [[ $# -gt 0 ]]; do
     case $1 in
     --shot)
@@ -91,6 +101,10 @@ while [[ $# -gt 0 ]]; do
         sway=true
         shift
         ;;
+    --kde)
+        kde=true
+        shift
+        ;;
     --)
         shift
         break
@@ -99,8 +113,10 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
     esac
 done
-[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
-if $sway; then
+[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway | --kde] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
+if $kde; then
+    tools=("${kde_tools[@]}")
+elif $sway; then
     tools=(sway swaymsg waybar Xwayland dbus-run-session busctl grim xhost setpriv xdpyinfo xprop)
 else
     tools=(Xvfb xauth mcookie openbox trayer xdpyinfo xprop xwininfo import)
@@ -124,6 +140,7 @@ cleanup() {
         wait "$command_pid" 2>/dev/null
     fi
     [[ -n $sway_pid ]] && stop_sway
+    [[ -n $kde_pid ]] && stop_kde
     local pid
     for pid in $trayer_pid $openbox_pid $xvfb_pid; do
         kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -275,7 +292,9 @@ stop_sway() {
     sway_pid=
 }
 
-if $sway; then
+if $kde; then
+    start_kde_desktop
+elif $sway; then
     start_sway_desktop
 else
     start_x_desktop
