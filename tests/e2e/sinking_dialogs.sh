@@ -61,14 +61,17 @@ done < <(grep '^shown ' "$WORK/demo.log")
 wait_for 5 focused "${id[CDialUpDialog]}" ||
     fail "the newest dialog is not the active window (focus on $(xdotool getwindowfocus))"
 
-# Sinking: 2 px every 50 ms once the hold is over.
+# Sinking: 2 px a tick once the hold is over, downwards only. (How fast it sinks is the
+# session's clock, tested without a desktop; here a busy machine may delay any tick.)
 start=$(top_of "${id[CAllOkDialog]}")
 wait_for 10 moved_from "${id[CAllOkDialog]}" "$start" || fail "CAllOkDialog does not sink"
 first=$(top_of "${id[CAllOkDialog]}")
-sleep 2.5
+wait_for 10 moved_from "${id[CAllOkDialog]}" "$first" || fail "CAllOkDialog stopped sinking"
 second=$(top_of "${id[CAllOkDialog]}")
-note "CAllOkDialog top $first, 2.5 s later $second"
-((second - first >= 40 && second - first <= 110)) || fail "sank $((second - first)) px in 2.5 s"
+note "CAllOkDialog top $start, then $first, then $second"
+((start < first && first < second)) || fail "CAllOkDialog moved up: $start, $first, $second"
+(((first - start) % 2 == 0 && (second - start) % 2 == 0)) ||
+    fail "CAllOkDialog moved by other steps than 2 px: $start, $first, $second"
 
 wait_for 10 on_screen "${id[CAllOkDialog]}" || fail "CAllOkDialog never came on screen"
 wait_for 10 on_screen "${id[CDialUpDialog]}" || fail "CDialUpDialog never came on screen"
