@@ -5,7 +5,8 @@ hand in results at once through the proxy, each from a loopback address of its o
 server is killed with SIGKILL in the middle of it. Then: every result a client was told is
 stored is on the board once, under the id it was told; a client that got no answer hands in
 again with its idempotency key and is told the same as a repeat is; and the submission limit
-holds for a client whichever server its requests reach, the killed one included.
+holds for a client whichever server its requests reach, the killed one included. And each
+server in turn restarted behind the proxy, as an upgrade does, fails no request.
 
 The results are taken by their code alone (--accept-unverified), except every fifth, which
 comes with the replay of a game the model played, verified as ever. Size: SINKWIN_SCALE_CLIENTS
@@ -26,7 +27,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ranking_lib import (HERE, NotReady, PgCluster, Server, hand_in, make_replay,  # noqa: E402
-                         real_result, wait_ready)
+                         real_result, wait_ready, wait_until)
 
 PROXY_CONFIG = os.path.join(HERE, "..", "..", "packaging", "sinkwin-ranking-haproxy.cfg")
 HAPROXY = os.environ.get("SINKWIN_HAPROXY", "haproxy")
@@ -49,7 +50,8 @@ def free_port():
 
 class Proxy:
     """HAProxy on a loopback port with the shipped configuration, in front of `servers`; its
-    log in `folder`/haproxy.log. Ready once it answers /healthz with a server's 200."""
+    log in `folder`/haproxy.log, its runtime API on `folder`/admin.sock. Ready once it answers
+    /healthz with a server's 200."""
 
     def __init__(self, folder, servers):
         self.port = free_port()
@@ -57,8 +59,10 @@ class Proxy:
         # The shipped file has no global section: this one logs to standard error and, as
         # root, drops to nobody once it has read its configuration and bound its port.
         own = os.path.join(folder, "global.cfg")
+        self.admin = os.path.join(folder, "admin.sock")
         with open(own, "w", encoding="utf-8") as f:
-            f.write("global\n    log stderr format raw local0 info\n    nbthread 2\n")
+            f.write("global\n    log stderr format raw local0 info\n    nbthread 2\n"
+                    f"    stats socket {self.admin} mode 600 level admin\n")
             if os.getuid() == 0:
                 f.write("    user nobody\n    group nogroup\n")
         env = dict(os.environ, SINKWIN_PROXY_BIND=f"127.0.0.1:{self.port}",
@@ -90,6 +94,27 @@ class Proxy:
             return None
         finally:
             connection.close()
+
+    def command(self, line):
+        """A command on the runtime API; returns its answer."""
+        with socket.socket(socket.AF_UNIX) as s:
+            s.settimeout(10)
+            s.connect(self.admin)
+            s.sendall(line.encode() + b"\n")
+            chunks = []
+            while chunk := s.recv(65536):
+                chunks.append(chunk)
+        return b"".join(chunks).decode()
+
+    def server_state(self, name):
+        """(status, requests at it now) of server `name` (ranking1 ...) as the proxy sees it."""
+        lines = self.command("show stat").splitlines()
+        header = lines[0].lstrip("# ").split(",")
+        for line in lines[1:]:
+            row = dict(zip(header, line.split(",")))
+            if row.get("pxname") == "sinkwin_ranking_servers" and row.get("svname") == name:
+                return row["status"], int(row["scur"])
+        raise KeyError(name)
 
     def stop(self):
         if self.process.poll() is None:
@@ -159,22 +184,30 @@ def served(server, status):
     return sum(1 for line in list(server.log) if pattern.search(line))
 
 
-class ScaleOut(unittest.TestCase):
-    def test_a_killed_server_loses_and_doubles_nothing_and_the_limit_holds(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        cluster = PgCluster(os.path.join(folder.name, "pg"))
-        self.addCleanup(cluster.stop)
+SERVER_OPTIONS = ("--trusted-proxy", "127.0.0.1", "--rate-limit", str(LIMIT),
+                  "--accept-unverified")
 
+
+class ScaleOut(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.cluster = PgCluster(os.path.join(self.folder.name, "pg"))
+        self.addCleanup(self.cluster.stop)
         # Three servers start at once on a new database: they migrate its schema in turn.
         with ThreadPoolExecutor(3) as pool:
-            servers = list(pool.map(lambda _: Server(
-                cluster.uri, "--trusted-proxy", "127.0.0.1", "--rate-limit", str(LIMIT),
-                "--accept-unverified", token=TOKEN), range(3)))
-        for server in servers:
-            self.addCleanup(server.stop, 9)
-        proxy = Proxy(folder.name, servers)
-        self.addCleanup(proxy.stop)
+            self.servers = list(pool.map(lambda _: self.start_server(), range(3)))
+        self.proxy = Proxy(self.folder.name, self.servers)
+        self.addCleanup(self.proxy.stop)
+
+    def start_server(self, port=0):
+        server = Server(self.cluster.uri, *SERVER_OPTIONS, "--listen", f"127.0.0.1:{port}",
+                        token=TOKEN)
+        self.addCleanup(server.stop, 9)  # after a failure too
+        return server
+
+    def test_a_killed_server_loses_and_doubles_nothing_and_the_limit_holds(self):
+        folder, cluster, servers, proxy = self.folder, self.cluster, self.servers, self.proxy
         victim = servers[1]
 
         # What each client hands in: distinct results, every fifth with its game's replay.
@@ -296,6 +329,61 @@ class ScaleOut(unittest.TestCase):
               f"{answered_before}; endings {endings}; "
               f"{len(retried)} handed in again: {retried[:10]}; the checker's attempts "
               f"per server {reached}", file=sys.stderr)
+
+    def test_a_rolling_restart_behind_the_proxy_fails_no_request(self):
+        """Each server in turn is drained at the proxy, stopped with SIGTERM and started again
+        on its port (as an upgrade does, docs/DEPLOY.md), while clients hand in: each is
+        answered 201 at the first attempt."""
+        servers, proxy = self.servers, self.proxy
+        answers, lock, done = [], threading.Lock(), threading.Event()
+
+        def load(c):
+            # A new address after 40 hand-ins, to stay under the limit.
+            n, client = 0, None
+            try:
+                while not done.is_set():
+                    if n % 40 == 0:
+                        if client:
+                            client.close()
+                        client = Client(proxy, f"127.0.3.{n // 40 + 1 + 50 * c}")
+                    body = dict(real_result(1 + n % 5, n + 1, f"r{c}"), key=f"r{c}-{n}")
+                    statuses, answer = client.hand_in(body)
+                    with lock:
+                        answers.append((body, statuses, answer))
+                    n += 1
+            finally:
+                if client:
+                    client.close()
+
+        threads = [threading.Thread(target=load, args=(c,)) for c in range(min(CLIENTS, 4))]
+        for thread in threads:
+            thread.start()
+        try:
+            for i, old in enumerate(list(servers)):
+                name = f"ranking{i + 1}"
+                proxy.command(f"set server sinkwin_ranking_servers/{name} state drain")
+                self.assertTrue(wait_until(lambda: proxy.server_state(name)[1] == 0),
+                                proxy.server_state(name))
+                self.assertEqual(old.stop(), 0)
+                servers[i] = self.start_server(old.port)
+                proxy.command(f"set server sinkwin_ranking_servers/{name} state ready")
+                self.assertTrue(wait_until(lambda: proxy.server_state(name)[0] == "UP", 30),
+                                proxy.server_state(name))
+            # The load goes on until the last server started has stored something too.
+            self.assertTrue(wait_until(lambda: served(servers[-1], 201) > 0, 30))
+        finally:
+            done.set()
+            for thread in threads:
+                thread.join(timeout=30)
+        failed = [(body, statuses) for body, statuses, _ in answers if statuses != [201]]
+        self.assertEqual(failed, [])
+        told = {(b["level"], b["score"], b["erased"], b["name"]): [a["id"]]
+                for b, _, a in answers}
+        self.assertEqual(stored_rows(self.cluster), told)
+        for server in servers:
+            self.assertGreater(served(server, 201), 0)
+        print(f"\n{len(answers)} hand-ins during the rolling restart, all stored at the first "
+              "attempt", file=sys.stderr)
 
 
 if __name__ == "__main__":
