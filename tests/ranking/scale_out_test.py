@@ -5,7 +5,7 @@ hand in results at once through the proxy, each from a loopback address of its o
 server is killed with SIGKILL in the middle of it. Then: every result a client was told is
 stored is on the board once, under the id it was told; a client that got no answer hands in
 again with its idempotency key and is told the same as a repeat is; and the submission limit
-holds for a client whichever server its requests reach, the killed one included. And each
+holds for a client whichever servers its requests reach, before and after the kill. And each
 server in turn restarted behind the proxy, as an upgrade does, fails no request.
 
 The results are taken by their code alone (--accept-unverified), except every fifth, which
