@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <strings.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -339,8 +340,14 @@ std::optional<HttpResponse> RankingService::refuseKeeper(const HttpRequest& requ
 std::string RankingService::clientAddress(const HttpRequest& request) const {
     if (m_options.trustedProxy.empty() || request.peer != m_options.trustedProxy)
         return request.peer;
-    // The proxy appends the address it saw; anything before it the client may have written.
-    std::string_view forwarded = request.header("X-Forwarded-For");
+    // The proxy appends the address it saw, to the last X-Forwarded-For line or as a line of
+    // its own (HAProxy's option forwardfor); anything before it the client may have written.
+    constexpr std::string_view kForwarded = "X-Forwarded-For";
+    std::string_view forwarded;
+    for (const auto& [name, value] : request.headers)
+        if (name.size() == kForwarded.size() &&
+            strncasecmp(name.data(), kForwarded.data(), kForwarded.size()) == 0)
+            forwarded = value;
     if (const std::size_t comma = forwarded.rfind(','); comma != std::string_view::npos)
         forwarded.remove_prefix(comma + 1);
     while (!forwarded.empty() && forwarded.front() == ' ')

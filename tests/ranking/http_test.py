@@ -605,12 +605,19 @@ class RateLimit(unittest.TestCase):
                             "--trusted-proxy", "127.0.0.1")
 
             def status(forwarded, source="127.0.0.1"):
-                """Hands in nothing much from `source`, forwarded for `forwarded`."""
+                """Hands in nothing much from `source`, forwarded for `forwarded` (a list: one
+                X-Forwarded-For line each)."""
                 connection = server.connection()
                 connection.source_address = (source, 0)
                 try:
-                    return server.request("POST", "/api/results", "{}",
-                                          {"X-Forwarded-For": forwarded}, connection)[0]
+                    connection.putrequest("POST", "/api/results")
+                    for line in [forwarded] if isinstance(forwarded, str) else forwarded:
+                        connection.putheader("X-Forwarded-For", line)
+                    connection.putheader("Content-Length", "2")
+                    connection.endheaders(b"{}")
+                    response = connection.getresponse()
+                    response.read()
+                    return response.status
                 finally:
                     connection.close()
 
@@ -619,6 +626,11 @@ class RateLimit(unittest.TestCase):
                 self.assertEqual(status("10.0.0.1"), 429)
                 self.assertEqual(status("10.0.0.1, 10.0.0.2"), 422)  # the proxy's entry counts
                 self.assertEqual(status("10.0.0.2"), 429)
+                # A proxy may append its entry as a line of its own (HAProxy does): the last
+                # line counts, not one the client wrote before it.
+                self.assertEqual(status(["10.0.0.5", "10.0.0.1"]), 429)
+                self.assertEqual(status(["10.0.0.1", "10.0.0.6, 10.0.0.7"]), 422)
+                self.assertEqual(status(["10.0.0.8", "10.0.0.7"]), 429)
                 # From any other address the header is the client's own word: not believed.
                 self.assertEqual(status("10.0.0.3", "127.0.0.2"), 422)
                 self.assertEqual(status("10.0.0.4", "127.0.0.2"), 429)

@@ -119,8 +119,9 @@ declare -A paths=(
         ./usr/share/metainfo/org.example.sinkwin.metainfo.xml
         ./usr/share/metainfo/org.example.sinkwin.check.metainfo.xml"
     [$ranking_deb]="./usr/bin/sinkwin-ranking ./lib/systemd/system/sinkwin-ranking.service
-        ./usr/share/man/man8/sinkwin-ranking.8.gz
-        ./usr/share/doc/sinkwin-ranking/copyright ./usr/share/doc/sinkwin-ranking/changelog.gz"
+        ./lib/systemd/system/sinkwin-ranking@.service ./usr/share/man/man8/sinkwin-ranking.8.gz
+        ./usr/share/doc/sinkwin-ranking/copyright ./usr/share/doc/sinkwin-ranking/changelog.gz
+        ./usr/share/doc/sinkwin-ranking/examples/sinkwin-ranking-haproxy.cfg"
 )
 declare -A programs=([$deb]="usr/games/sinkwin usr/games/sinkwin-check" [$ranking_deb]=usr/bin/sinkwin-ranking)
 for package in "$deb" "$ranking_deb"; do
@@ -151,18 +152,27 @@ shared=$(comm -12 <(cd "$work/root/sinkwin" && find . ! -type d | sort) \
     <(cd "$work/root/sinkwin-ranking" && find . ! -type d | sort))
 [[ -z $shared ]] || fail "files in both packages: $shared"
 
-# The unit as systemd reads it, with the packaged program and manual page; any warning fails.
-# Its board must land in the state folder systemd makes writable for the dynamic user.
+# The units as systemd reads them (the template as one instance), with the packaged program and
+# manual page; any warning fails. Both run the server as a user of their own.
 root=$work/root/sinkwin-ranking
 unit=$root/lib/systemd/system/sinkwin-ranking.service
 sed "s|^ExecStart=/|ExecStart=$root/|" "$unit" >"$work/sinkwin-ranking.service"
-verify=$(MANPATH=$root/usr/share/man systemd-analyze verify "$work/sinkwin-ranking.service" 2>&1) &&
-    [[ -z $verify ]] || fail "systemd-analyze verify: $verify"
+sed "s|^ExecStart=/|ExecStart=$root/|" "$root/lib/systemd/system/sinkwin-ranking@.service" \
+    >"$work/sinkwin-ranking@8701.service"
+for instance in sinkwin-ranking.service sinkwin-ranking@8701.service; do
+    verify=$(MANPATH=$root/usr/share/man systemd-analyze verify "$work/$instance" 2>&1) &&
+        [[ -z $verify ]] || fail "systemd-analyze verify $instance: $verify"
+    grep -qx 'DynamicUser=yes' "$work/$instance" || fail "$instance does not run the server as a user of its own"
+done
+# The proxy's configuration as packaged, with Debian's own global section.
+haproxy -c -q -f /etc/haproxy/haproxy.cfg \
+    -f "$root/usr/share/doc/sinkwin-ranking/examples/sinkwin-ranking-haproxy.cfg" ||
+    fail "haproxy -c refuses the packaged configuration"
+# The single unit's board must land in the state folder systemd makes writable for it.
 data_home=$(sed -n 's/^Environment=XDG_DATA_HOME=//p' "$unit")
 state=$(sed -n 's/^StateDirectory=//p' "$unit")
 [[ -n $state && $data_home/sinkwin-ranking == "/var/lib/$state" ]] ||
     fail "the board ($data_home/sinkwin-ranking) is not the state folder (/var/lib/$state)"
-grep -qx 'DynamicUser=yes' "$unit" || fail "the unit does not run the server as a user of its own"
 
 # Every hint lintian has on every package, down to the pedantic ones, unless listed above.
 mapfile -t debs <<<"$packages"
