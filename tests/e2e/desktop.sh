@@ -8,14 +8,19 @@
 #                    private D-Bus session bus. sway refuses to run as root: when this script
 #                    runs as root, the desktop (bus, sway, waybar, XWayland) runs as the user
 #                    nobody, in folders of its own, and lets this script's user in.
+#   GNOME (--gnome)  GNOME Shell, headless with a virtual monitor, XWayland and the top bar;
+#                    with --appindicator its AppIndicator extension is the StatusNotifierItem
+#                    host in the top bar, without it there is no notification area. Run as
+#                    root; the shell runs as the user nobody (see desktop_gnome.sh).
 #
 # Usage:
-#   desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
+#   desktop.sh [--sway | --gnome [--appindicator]] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
 #       Starts the desktop, waits until the display server, the window manager and the
 #       notification area are ready (by the probes of wait_ready.sh; 20 s each at most),
 #       runs COMMAND in the environment below, and stops what it started (also when COMMAND
 #       fails, or when this script is interrupted or terminated).
 #       --sway       the sway desktop instead of the X one.
+#       --gnome      the GNOME desktop instead of the X one; --appindicator with the extension.
 #       --no-tray    starts no notification area (a desktop without one).
 #       --shot FILE  saves a screenshot of the whole screen to FILE after COMMAND ends,
 #                    whether it succeeded or not.
@@ -23,8 +28,8 @@
 #       that names the program that is not ready and quotes the end of its log); 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
-#       Saves a screenshot of the current desktop to FILE (PNG): of $WAYLAND_DISPLAY when it
-#       is set, else of $DISPLAY. Meant for use from inside COMMAND:
+#       Saves a screenshot of the current desktop to FILE (PNG): the GNOME Shell's own on
+#       that desktop, else of $WAYLAND_DISPLAY when it is set, else of $DISPLAY. Meant for use from inside COMMAND:
 #       "$SINKWIN_E2E_DESKTOP" shot "$SINKWIN_E2E_SHOT_DIR/x.png"
 #
 # Environment that COMMAND sees:
@@ -32,6 +37,7 @@
 #   WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, XDG_SESSION_TYPE
 #                          on sway: its socket (an absolute path), its IPC socket, a runtime
 #                          folder of COMMAND's own, the private session bus, "wayland"
+#                          (on GNOME the same without SWAYSOCK, see desktop_gnome.sh)
 #   SINKWIN_E2E_DESKTOP    the path of this script (for the shot subcommand)
 #   SINKWIN_E2E_SHOT_DIR   where to save screenshots: kept if already set (CTest sets it to a
 #                          folder of the build tree), otherwise the current directory; created
@@ -50,6 +56,8 @@ readonly WAIT_SECONDS=20
 script_path=$(readlink -f "${BASH_SOURCE[0]}")
 # shellcheck source=wait_ready.sh
 source "$(dirname "$script_path")/wait_ready.sh"
+# shellcheck source=desktop_gnome.sh
+source "$(dirname "$script_path")/desktop_gnome.sh"
 
 die() {
     echo "desktop.sh: $*" >&2
@@ -59,7 +67,9 @@ die() {
 take_shot() {
     local file=$1
     mkdir -p "$(dirname "$file")" || return 1
-    if [[ -n ${WAYLAND_DISPLAY:-} ]]; then
+    if [[ -n ${SINKWIN_E2E_GNOME_SHOTS:-} ]]; then
+        shell_shot "$file"
+    elif [[ -n ${WAYLAND_DISPLAY:-} ]]; then
         grim -t png "$file"
     else
         import -display "$DISPLAY" -window root "$file"
@@ -76,6 +86,7 @@ fi
 shot_file=
 with_tray=true
 sway=false
+gnome=false
 while [[ $# -gt 0 ]]; do
     case $1 in
     --shot)
@@ -91,6 +102,14 @@ while [[ $# -gt 0 ]]; do
         sway=true
         shift
         ;;
+    --gnome)
+        gnome=true
+        shift
+        ;;
+    --appindicator)
+        gnome_appindicator=true
+        shift
+        ;;
     --)
         shift
         break
@@ -99,8 +118,11 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
     esac
 done
-[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
-if $sway; then
+[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway | --gnome [--appindicator]] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
+if $gnome_appindicator && ! $gnome; then die "--appindicator goes with --gnome"; fi
+if $gnome; then
+    tools=("${gnome_tools[@]}")
+elif $sway; then
     tools=(sway swaymsg waybar Xwayland dbus-run-session busctl grim xhost setpriv xdpyinfo xprop)
 else
     tools=(Xvfb xauth mcookie openbox trayer xdpyinfo xprop xwininfo import)
@@ -124,6 +146,7 @@ cleanup() {
         wait "$command_pid" 2>/dev/null
     fi
     [[ -n $sway_pid ]] && stop_sway
+    [[ -n $gnome_pid ]] && stop_gnome
     local pid
     for pid in $trayer_pid $openbox_pid $xvfb_pid; do
         kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -275,7 +298,9 @@ stop_sway() {
     sway_pid=
 }
 
-if $sway; then
+if $gnome; then
+    start_gnome_desktop
+elif $sway; then
     start_sway_desktop
 else
     start_x_desktop
