@@ -21,6 +21,7 @@
 # DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR (a folder of COMMAND's own), and
 # SINKWIN_E2E_GNOME_SHOTS, the folder through which screenshots pass (set on this desktop only).
 # shellcheck shell=bash
+# shellcheck disable=SC2034,SC2154 # variables shared with desktop.sh, which sources this file
 
 # shellcheck source=gnome_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/gnome_lib.sh"
@@ -105,6 +106,7 @@ EOF
     chmod 644 "$work_dir"/*.conf
     chown -R "$GNOME_USER:$GNOME_GROUP" "$run" "$home" "$work_dir/shots" || die "chown failed"
 
+    # shellcheck disable=SC2016 # the namespace's shell expands it
     local hide='for dir in /run/systemd /run/dbus; do
                     [ -d $dir ] && { mount -t tmpfs -o mode=755 tmpfs $dir || exit 1; }
                 done

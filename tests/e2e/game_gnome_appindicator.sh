@@ -61,6 +61,11 @@ panel_icon() {
         if (icon) { const [x, y] = icon.get_transformed_position(), [w, h] = icon.get_size();
             [x, y, w, h, icon.is_visible()].join(' ') } else ''"
 }
+# The title of the window the shell stacks on top of the others it manages.
+top_window() {
+    shell_eval 'global.display.sort_windows_by_stacking(global.display.list_all_windows())
+        .filter(w => !w.is_override_redirect()).map(w => w.get_title()).pop() ?? ""'
+}
 in_panel() { [[ $(panel_icon | cut -d' ' -f5) == true ]]; }
 # Clicks the icon with the shell's pointer: button $1, $2 times in a row.
 click_icon() {
@@ -109,6 +114,7 @@ on_fail() {
 }
 
 start_game
+item=
 wait_for 10 eval 'item=$(item_name)' || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
 wait_for 5 in_panel || fail "the game's icon does not show in the top bar"
 read -r ix iy iw ih _ <<<"$(panel_icon)"
@@ -121,6 +127,7 @@ wait_for 5 item_icon_is 128 || fail "the icon is not the program icon ($(item_ic
 # The menu, from a click on the icon.
 click_icon 1
 wait_for 5 menu_is_open || fail "a click on the icon opens no menu"
+# shellcheck disable=SC2034 # read by the condition that wait_for evals
 expected_menu=$'スタート(S)\nストップ(T) (disabled)\nレベル(L)\n  めちゃかんたん [x]\n  かんたん [ ]\n  ふつう [ ]\n  むずい [ ]\n  超人 [ ]\n-\nバージョン情報(A)...\n終了(X)'
 wait_for 5 eval '[[ $(menu_text) == "$expected_menu" ]]' || fail "the menu is: $(menu_text | tr '\n' '|')"
 note "menu: $(shot menu)"
@@ -138,17 +145,23 @@ note "a dialog erased: $(shot erased)"
 stop_for_report click_menu 'ストップ(T)'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 wait_for 5 item_icon_is 128 || fail "the icon is not the program icon while the report is open"
+[[ -z $(window_titled "Sinkwin") ]] || fail "the game's window has come up beside the icon"
 note "report: $(shot report)"
 expect_report_verified めちゃかんたん
 ((erased >= 1)) || fail "the report counts no erased dialog"
 keys_to "${report%% *}" Return
 wait_for 5 eval '! report_shown' || fail "the report does not close"
 
-# A double click on the icon is the extension's activation: the About box, with the focus.
+# A double click on the icon is the extension's activation: the About box, on top of the
+# shell's windows; its OK button closes it.
 click_icon 1 2
 wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "activation opens no About box"
-note "About box: $(shot about)"
-keys_to "$(window_titled "バージョン情報" | cut -d' ' -f1)" Return
+wait_for 5 eval '[[ $(top_window) == バージョン情報 ]]' ||
+    fail "the About box is not the top window (the shell has '$(top_window)' on top)"
+note "About box on top, the shell's focus on '$(shell_eval 'global.display.focus_window?.get_title() ?? ""')': $(shot about)"
+read -r _ ax ay aw ah _ <<<"$(window_titled "バージョン情報")"
+# (The OK button stands in the middle, its centre 22 px above the bottom.)
+xdotool mousemove $((ax + aw / 2)) $((ay + ah - 22)) click 1
 wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
 
 # Exit ends the program; the icon leaves the top bar.
