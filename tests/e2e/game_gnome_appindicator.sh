@@ -67,11 +67,13 @@ top_window() {
         .filter(w => !w.is_override_redirect()).map(w => w.get_title()).pop() ?? ""'
 }
 in_panel() { [[ $(panel_icon | cut -d' ' -f5) == true ]]; }
-# Clicks the icon with the shell's pointer: button $1, $2 times in a row.
+# Clicks the icon with the shell's pointer: button $1, $2 times in a row. The joke dialogs are
+# drawn over the top bar: one that covers the icon takes the click, so it is awaited gone.
 click_icon() {
     local x y w h
     read -r x y w h _ <<<"$(panel_icon)"
     [[ -n $h ]] || fail "no icon of the game's in the top bar"
+    wait_for 20 point_clear $((x + w / 2)) $((y + h / 2)) || fail "the icon stays covered by joke dialogs"
     shell_click $((x + w / 2)) $((y + h / 2)) "$@"
 }
 menu_is_open() { [[ $(shell_eval "$(icon_js).menu.isOpen") == true ]]; }
@@ -104,6 +106,7 @@ click_menu() {
         if (item) { const [x, y] = item.get_transformed_position(), [w, h] = item.get_size();
             [Math.round(x + w / 2), Math.round(y + h / 2)].join(' ') } else ''")"
     [[ -n $y ]] || fail "no menu entry '$1' in: $(menu_text | tr '\n' '|')"
+    wait_for 20 point_clear "$x" "$y" || fail "the menu entry '$1' stays covered by joke dialogs"
     shell_click "$x" "$y"
     wait_for 5 menu_is_closed || fail "the menu stays open after a click on '$1'"
 }
@@ -153,9 +156,19 @@ keys_to "${report%% *}" Return
 wait_for 5 eval '! report_shown' || fail "the report does not close"
 
 # A double click on the icon is the extension's activation: the About box, on top of the
-# shell's windows; its OK button closes it.
+# shell's windows; its OK button closes it. Until the game's item has once answered Activate,
+# the extension opens the menu on the first click of a double click; now and then (one try in
+# eight here) it then takes the second click to close the menu and activates nothing, and the
+# player double-clicks again.
+about_shown() { [[ -n $(window_titled "バージョン情報") ]]; }
 click_icon 1 2
-wait_for 5 eval '[[ -n $(window_titled "バージョン情報") ]]' || fail "activation opens no About box"
+if ! wait_for 5 about_shown; then
+    note "the double click opened no About box (the menu is open: $(menu_is_open && echo yes || echo no)); again"
+    menu_is_closed || click_icon 1
+    wait_for 5 menu_is_closed || fail "the menu does not close"
+    click_icon 1 2
+    wait_for 5 about_shown || fail "activation opens no About box"
+fi
 wait_for 5 eval '[[ $(top_window) == バージョン情報 ]]' ||
     fail "the About box is not the top window (the shell has '$(top_window)' on top)"
 note "About box on top, the shell's focus on '$(shell_eval 'global.display.focus_window?.get_title() ?? ""')': $(shot about)"
