@@ -28,8 +28,9 @@
 #       that names the program that is not ready and quotes the end of its log); 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
-#       Saves a screenshot of the current desktop to FILE (PNG): the GNOME Shell's own on
-#       that desktop, else of $WAYLAND_DISPLAY when it is set, else of $DISPLAY. Meant for use from inside COMMAND:
+#       Saves a screenshot of the current desktop to FILE (PNG): the shell's own on GNOME,
+#       else of $WAYLAND_DISPLAY when it is set, else of $DISPLAY. Meant for use from inside
+#       COMMAND:
 #       "$SINKWIN_E2E_DESKTOP" shot "$SINKWIN_E2E_SHOT_DIR/x.png"
 #
 # Environment that COMMAND sees:
@@ -120,6 +121,8 @@ while [[ $# -gt 0 ]]; do
 done
 [[ $# -gt 0 ]] || die "usage: desktop.sh [--sway | --gnome [--appindicator]] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
 if $gnome_appindicator && ! $gnome; then die "--appindicator goes with --gnome"; fi
+if $gnome && $sway; then die "--gnome and --sway are two desktops: choose one"; fi
+if $gnome_appindicator && ! $with_tray; then die "--appindicator is a notification area: not with --no-tray"; fi
 if $gnome; then
     tools=("${gnome_tools[@]}")
 elif $sway; then
