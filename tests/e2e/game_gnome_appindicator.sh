@@ -97,6 +97,7 @@ menu_text() {
 }
 # Opens the menu with a click on the icon (unless it is open) and clicks its entry labelled $1
 # with the shell's pointer: the extension sends the click to the game over com.canonical.dbusmenu.
+# (The shell draws its menus above the joke dialogs, and holds the pointer while one is open.)
 click_menu() {
     menu_is_open || click_icon 1
     wait_for 5 menu_is_open || fail "a click on the icon opens no menu"
@@ -106,7 +107,6 @@ click_menu() {
         if (item) { const [x, y] = item.get_transformed_position(), [w, h] = item.get_size();
             [Math.round(x + w / 2), Math.round(y + h / 2)].join(' ') } else ''")"
     [[ -n $y ]] || fail "no menu entry '$1' in: $(menu_text | tr '\n' '|')"
-    wait_for 20 point_clear "$x" "$y" || fail "the menu entry '$1' stays covered by joke dialogs"
     shell_click "$x" "$y"
     wait_for 5 menu_is_closed || fail "the menu stays open after a click on '$1'"
 }
