@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Private desktops for end-to-end tests, at 1024x768, of three kinds:
+# Private desktops for end-to-end tests, at 1024x768, of four kinds:
 #   X (the default)  Xvfb (depth 24) on a free display, the openbox window manager and trayer as
 #                    the notification area: an XEmbed system tray, top right, 160 x 24 px.
 #   sway (--sway)    the sway Wayland compositor, headless with software rendering, XWayland
@@ -12,14 +12,20 @@
 #                    panel at the bottom with its system tray as the StatusNotifierItem host, on
 #                    a private D-Bus session bus; as the user nobody as on sway (desktop_kde.sh).
 #
+#   GNOME (--gnome)  GNOME Shell, headless with a virtual monitor, XWayland and the top bar;
+#                    with --appindicator its AppIndicator extension is the StatusNotifierItem
+#                    host in the top bar, without it there is no notification area. Run as
+#                    root; the shell runs as the user nobody (see desktop_gnome.sh).
+#
 # Usage:
-#   desktop.sh [--sway | --kde] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
+#   desktop.sh [--sway | --kde | --gnome [--appindicator]] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]
 #       Starts the desktop, waits until the display server, the window manager and the
 #       notification area are ready (by the probes of wait_ready.sh; 20 s each at most, 90 s
 #       for plasmashell), runs COMMAND in the environment below, and stops what it started
 #       (also when COMMAND fails, or when this script is interrupted or terminated).
 #       --sway       the sway desktop instead of the X one.
 #       --kde        the KDE Plasma desktop instead of the X one.
+#       --gnome      the GNOME desktop instead of the X one; --appindicator with the extension.
 #       --no-tray    starts no notification area (a desktop without one).
 #       --shot FILE  saves a screenshot of the whole screen to FILE after COMMAND ends,
 #                    whether it succeeded or not.
@@ -27,8 +33,9 @@
 #       that names the program that is not ready and quotes the end of its log); 128 + signal
 #       number when interrupted.
 #   desktop.sh shot FILE
-#       Saves a screenshot of the current desktop to FILE (PNG): kwin's on KDE, else of
-#       $WAYLAND_DISPLAY when it is set, else of $DISPLAY. Meant for use from inside COMMAND:
+#       Saves a screenshot of the current desktop to FILE (PNG): kwin's on KDE, the shell's own
+#       on GNOME, else of $WAYLAND_DISPLAY when it is set, else of $DISPLAY. Meant for use
+#       from inside COMMAND:
 #       "$SINKWIN_E2E_DESKTOP" shot "$SINKWIN_E2E_SHOT_DIR/x.png"
 #
 # Environment that COMMAND sees:
@@ -36,6 +43,7 @@
 #   WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, XDG_SESSION_TYPE
 #                          on sway: its socket (an absolute path), its IPC socket, a runtime
 #                          folder of COMMAND's own, the private session bus, "wayland"
+#                          (on GNOME the same without SWAYSOCK, see desktop_gnome.sh)
 #   SINKWIN_E2E_DESKTOP    the path of this script (for the shot subcommand)
 #   SINKWIN_E2E_SHOT_DIR   where to save screenshots: kept if already set (CTest sets it to a
 #                          folder of the build tree), otherwise the current directory; created
@@ -57,6 +65,8 @@ script_path=$(readlink -f "${BASH_SOURCE[0]}")
 source "$(dirname "$script_path")/wait_ready.sh"
 # shellcheck source=desktop_kde.sh
 source "$(dirname "$script_path")/desktop_kde.sh"
+# shellcheck source=desktop_gnome.sh
+source "$(dirname "$script_path")/desktop_gnome.sh"
 
 die() {
     echo "desktop.sh: $*" >&2
@@ -68,6 +78,8 @@ take_shot() {
     mkdir -p "$(dirname "$file")" || return 1
     if [[ -n ${SINKWIN_E2E_KWIN:-} ]]; then
         kde_take_shot "$file"
+    elif [[ -n ${SINKWIN_E2E_GNOME_SHOTS:-} ]]; then
+        shell_shot "$file"
     elif [[ -n ${WAYLAND_DISPLAY:-} ]]; then
         grim -t png "$file"
     else
@@ -86,6 +98,7 @@ shot_file=
 with_tray=true
 sway=false
 kde=false
+gnome=false
 while [[ $# -gt 0 ]]; do
     case $1 in
     --shot)
@@ -105,6 +118,14 @@ while [[ $# -gt 0 ]]; do
         kde=true
         shift
         ;;
+    --gnome)
+        gnome=true
+        shift
+        ;;
+    --appindicator)
+        gnome_appindicator=true
+        shift
+        ;;
     --)
         shift
         break
@@ -113,9 +134,16 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
     esac
 done
-[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway | --kde] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
+[[ $# -gt 0 ]] || die "usage: desktop.sh [--sway | --kde | --gnome [--appindicator]] [--no-tray] [--shot FILE] [--] COMMAND [ARGS...]"
+if $gnome_appindicator && ! $gnome; then die "--appindicator goes with --gnome"; fi
+chosen=0
+for desktop in $sway $kde $gnome; do $desktop && chosen=$((chosen + 1)); done
+((chosen <= 1)) || die "--sway, --kde and --gnome are three desktops: choose one"
+if $gnome_appindicator && ! $with_tray; then die "--appindicator is a notification area: not with --no-tray"; fi
 if $kde; then
     tools=("${kde_tools[@]}")
+elif $gnome; then
+    tools=("${gnome_tools[@]}")
 elif $sway; then
     tools=(sway swaymsg waybar Xwayland dbus-run-session busctl grim xhost setpriv xdpyinfo xprop)
 else
@@ -141,6 +169,7 @@ cleanup() {
     fi
     [[ -n $sway_pid ]] && stop_sway
     [[ -n $kde_pid ]] && stop_kde
+    [[ -n $gnome_pid ]] && stop_gnome
     local pid
     for pid in $trayer_pid $openbox_pid $xvfb_pid; do
         kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -294,6 +323,8 @@ stop_sway() {
 
 if $kde; then
     start_kde_desktop
+elif $gnome; then
+    start_gnome_desktop
 elif $sway; then
     start_sway_desktop
 else

@@ -73,6 +73,29 @@ closest_icon() {
     echo "$best $best_score"
 }
 
+# Which of the game's six icons window $1 has as its window icon (see closest_icon): the
+# largest picture of its _NET_WM_ICON (one ARGB number a pixel), drawn over white.
+window_icon() {
+    local size
+    # shellcheck disable=SC2016 # xprop's format, not the shell's
+    size=$(xprop -id "$1" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON | perl -e '
+        my $line = <STDIN>; $line =~ s/^[^=]*=//; my @v = split /, */, $line;
+        my ($at, $best) = (-1, 0);
+        for (my $i = 0; $i + 1 < @v; $i += 2 + $v[$i] * $v[$i + 1]) {
+            ($at, $best) = ($i, $v[$i]) if $v[$i] > $best;
+        }
+        exit 1 if $at < 0;
+        my ($w, $h) = @v[$at, $at + 1];
+        open(my $out, ">", $ARGV[0]) or exit 2;
+        print $out pack("C*", map { (($_ >> 16) & 255, ($_ >> 8) & 255, $_ & 255, ($_ >> 24) & 255) }
+            @v[$at + 2 .. $at + 1 + $w * $h]);
+        print "${w}x$h\n";' "$WORK/window-icon.rgba") || return 1
+    convert -size "$size" -depth 8 "rgba:$WORK/window-icon.rgba" -background white -flatten \
+        "$WORK/window-icon.png" || return 1
+    closest_icon "$WORK/window-icon.png" white
+}
+window_icon_is() { [[ $(window_icon "$1" | cut -d' ' -f1) == "$2" ]]; }
+
 # Which of the game's six icons the notification area shows (see closest_icon), from the
 # screen pixels of the icon; nothing while a joke dialog covers them.
 shown_icon() {
