@@ -111,9 +111,10 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect() {
     if (opened != SQLITE_OK)
         connection->fail("cannot open " + m_path);
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
-    // WAL: readers never wait for the writer. NORMAL: a commit survives the process being
-    // killed; only a power cut may take back the last ones.
-    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+    // WAL: readers never wait for the writer. FULL: every commit is synced to disk before it
+    // returns (a group of hand-ins, one sync), so that nothing answered as stored is taken back
+    // by a power cut or a disk that fails.
+    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
                      "PRAGMA foreign_keys = ON;");
     return connection;
 }
