@@ -37,3 +37,8 @@ void GroupCommit::run(Job& job) {
     if (job.error)
         std::rethrow_exception(job.error);
 }
+
+std::size_t GroupCommit::waiting() {
+    std::lock_guard lock(m_mutex);
+    return m_waiting.size();
+}

@@ -40,6 +40,9 @@ public:
     // Returns once `job` has been written in a group; throws its error.
     void run(Job& job);
 
+    // How many writes wait for their group now.
+    std::size_t waiting();
+
 private:
     Writer m_write;
     std::size_t m_largest;
