@@ -168,9 +168,10 @@ void PostgresStore::transaction(const Work& work) {
 void PostgresStore::onConnection(const std::function<void(Connection&)>& use) {
     // A connection that broke (the database restarted, the network dropped it) is closed, and
     // so are the idle ones made before the break; the work is then tried once more on a new
-    // connection. Trying again is safe: reads change nothing; a transaction that did commit
-    // before the break finds its entry as a duplicate (and takes no ticket), one that did not
-    // is done anew; a removal finds nothing to remove.
+    // connection. Trying again is safe: reads change nothing; a group of hand-ins that did
+    // commit before the break finds each entry under the id its insert was given, and answers
+    // it as stored (it takes no ticket twice), one that did not is done anew; a removal finds
+    // nothing to remove.
     for (int attempt = 0;; ++attempt) {
         auto connection = m_pool.acquire();
         try {

@@ -418,7 +418,9 @@ class Replays(unittest.TestCase):
         status, answer = self.server.submit(first)
         self.assertEqual((status, answer["verdict"]), (201, "ok"))
         for what, body, status, verdict in [
-            ("the same hand-in again", first, 200, "duplicate"),
+            # A client that did not hear the answer asks again: it hears the same.
+            ("the same hand-in again", first, 201, "ok"),
+            ("the same result without the key", hand_in(game, "keyed"), 200, "duplicate"),
             ("the key with another result", hand_in(game, "other name", key="retry-1"), 422,
              "invalid"),
             ("a key of other characters", hand_in(game, "keyed", key="a b"), 422, "invalid"),
@@ -426,6 +428,8 @@ class Replays(unittest.TestCase):
             with self.subTest(what):
                 got_status, again = self.server.submit(body)
                 self.assertEqual((got_status, again["verdict"]), (status, verdict), again)
+                if status == 201:
+                    self.assertEqual(again, answer)
                 if status == 200:
                     self.assertEqual(again["id"], answer["id"])
 
