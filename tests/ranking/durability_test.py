@@ -49,16 +49,19 @@ def stored_names(server):
     return {line.split(",")[4] for line in body.splitlines()[1:]}
 
 
-def hand_in_until_stopped(server, prefix, acknowledged, answers, stop):
-    """New results on one connection until `stop`; adds the names answered 201."""
+def hand_in_until_stopped(server, prefix, acknowledged, late, failed, stop):
+    """New results on one connection until `stop`; adds the names answered 201, and to `late`
+    the status of each sent after `failed` was set."""
     connection = server.connection(timeout=20)
     n = 0
     try:
         while not stop.is_set():
             n += 1
             name = f"{prefix}-{n}"
+            after = failed.is_set()
             status, _ = server.submit(real_result(1 + n % 5, 1 + n % 20, name), connection)
-            answers.append(status)
+            if after:
+                late.append(status)
             if status == 201:
                 acknowledged.append(name)
     finally:
@@ -77,9 +80,9 @@ class FailingDisk(unittest.TestCase):
             database = os.path.join(volume, "r.sqlite")
             server = Server(database, "--rate-limit", "0", "--accept-unverified")
             self.addCleanup(server.stop, 9)
-            acknowledged, answers, stop = [], [], threading.Event()
+            acknowledged, late, failed, stop = [], [], threading.Event(), threading.Event()
             clients = [threading.Thread(target=hand_in_until_stopped,
-                                        args=(server, f"c{t}", acknowledged, answers, stop))
+                                        args=(server, f"c{t}", acknowledged, late, failed, stop))
                        for t in range(8)]
             for client in clients:
                 client.start()
@@ -89,17 +92,17 @@ class FailingDisk(unittest.TestCase):
                 fcntl.ioctl(descriptor, FS_IOC_SHUTDOWN, struct.pack("I", SHUTDOWN_NOLOGFLUSH))
             finally:
                 os.close(descriptor)
-            failed_at = len(answers)
+            failed.set()
             # The clients go on until the server has refused a good many after the failure.
-            refusing = wait_until(lambda: answers[failed_at:].count(503) > 50, timeout=60)
+            refusing = wait_until(lambda: late.count(503) > 50, timeout=60)
             stop.set()
             for client in clients:
                 client.join(timeout=30)
             server.stop()
             self.assertTrue(busy, f"only {len(acknowledged)} results stored in 60 s")
-            self.assertTrue(refusing, f"after the failure: {answers[failed_at:][:20]}")
-            # Some hand-ins were being written as it failed; none after it is answered 201.
-            self.assertNotIn(201, answers[failed_at + 16:])
+            # Nothing handed in after the failure is answered 201.
+            self.assertTrue(refusing, f"after the failure: {late[:20]}")
+            self.assertEqual(set(late), {503})
 
             run("umount", volume)
             run("mount", "-o", "loop", image, volume)
