@@ -7,18 +7,20 @@ void GroupCommit::run(Job& job) {
     std::unique_lock lock(m_mutex);
     m_waiting.push_back(&job);
     while (!job.done) {
-        if (m_writing) {
+        if (m_freeWriters == 0 || job.taken) {
             m_finished.wait(lock);
             continue;
         }
-        // Nobody is writing: this thread writes what waits now, its own job first in line or
-        // behind others that waited longer.
-        m_writing = true;
+        // A writer's place is free: this thread writes what waits now, its own job first in
+        // line or behind others that waited longer.
+        --m_freeWriters;
         const auto end = m_waiting.begin() +
                          static_cast<std::ptrdiff_t>(std::min(m_waiting.size(), m_largest));
         std::vector<Job*> group(std::make_move_iterator(m_waiting.begin()),
                                 std::make_move_iterator(end));
         m_waiting.erase(m_waiting.begin(), end);
+        for (Job* each : group)
+            each->taken = true;
         lock.unlock();
         try {
             m_write(group);
@@ -30,7 +32,7 @@ void GroupCommit::run(Job& job) {
         lock.lock();
         for (Job* each : group)
             each->done = true;
-        m_writing = false;
+        ++m_freeWriters;
         m_finished.notify_all();
     }
     lock.unlock();

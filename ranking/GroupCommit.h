@@ -8,12 +8,13 @@
 #include <span>
 #include <vector>
 
-// Writes that come in while another is being written wait, then go to the database together:
-// one transaction, and so one sync to disk, for all the writes waiting at that moment. The
-// thread that finds nobody writing becomes the writer of the writes waiting then (its own among
+// Writes that come in while others are being written wait, then go to the database together:
+// one transaction, and so one sync to disk, for all the writes waiting at that moment. A thread
+// that finds a writer's place free becomes the writer of the writes waiting then (its own among
 // them) and answers each when their transaction is over; the next thread still waiting writes
 // the next group. A store that must sync every commit thus syncs once a group, and the more
-// writers wait, the larger the groups.
+// writes wait, the larger the groups. A database that writes several transactions at once
+// (PostgreSQL) may have several groups written at the same time.
 class GroupCommit {
 public:
     // One write, handed in by the thread that waits for it. A store derives its own with what
@@ -25,6 +26,7 @@ public:
 
     private:
         friend class GroupCommit;
+        bool taken = false; // by a writer, into its group
         bool done = false;
     };
 
@@ -32,8 +34,8 @@ public:
     // exception it throws fails every job of the group.
     using Writer = std::function<void(std::span<Job* const> group)>;
 
-    explicit GroupCommit(Writer write, std::size_t largestGroup = 64)
-        : m_write(std::move(write)), m_largest(largestGroup) {}
+    explicit GroupCommit(Writer write, int writers = 1, std::size_t largestGroup = 64)
+        : m_write(std::move(write)), m_largest(largestGroup), m_freeWriters(writers) {}
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
 
@@ -49,5 +51,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_finished;
     std::vector<Job*> m_waiting;
-    bool m_writing = false;
+    int m_freeWriters;
 };

@@ -30,6 +30,10 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 
+// Groups of hand-ins written at once: PostgreSQL runs their statements side by side (a rank is
+// counted on the server's cores) and syncs their commits together.
+constexpr int kWriters = 4;
+
 // Any number the migrations lock on, so that two servers starting at once migrate in turn.
 constexpr char kMigrationLock[] = "SELECT pg_advisory_xact_lock(73160617)";
 
@@ -90,7 +94,7 @@ private:
 } // namespace
 
 PostgresStore::PostgresStore(const std::string& conninfo)
-    : m_conninfo(conninfo), m_pool([this] { return connect(); }) {
+    : SqlStore(kWriters), m_conninfo(conninfo), m_pool([this] { return connect(); }) {
     migrate();
 }
 

@@ -89,7 +89,8 @@ void SqlStore::rankFrom(std::vector<BoardEntry>& entries, int offset, int firstR
     }
 }
 
-SqlStore::SqlStore() : m_adds([this](std::span<GroupCommit::Job* const> group) { addGroup(group); }) {}
+SqlStore::SqlStore(int writers)
+    : m_adds([this](std::span<GroupCommit::Job* const> group) { addGroup(group); }, writers) {}
 
 // A hand-in waiting for its group's transaction.
 struct SqlStore::PendingAdd : GroupCommit::Job {

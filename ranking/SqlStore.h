@@ -61,7 +61,8 @@ public:
     using Work = std::function<bool(Session&)>;
 
 protected:
-    SqlStore();
+    // `writers`: how many groups of hand-ins the database may be writing at once.
+    explicit SqlStore(int writers);
 
     // Runs a statement with its parameters on its own and hands each row of the answer to
     // `visit`; returns the number of rows it changed. Throws Error.

@@ -98,7 +98,7 @@ private:
 } // namespace
 
 SqliteStore::SqliteStore(const std::string& path)
-    : m_path(path), m_pool([this] { return connect(); }) {
+    : SqlStore(1), m_path(path), m_pool([this] { return connect(); }) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty())

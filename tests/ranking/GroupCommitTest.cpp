@@ -61,6 +61,7 @@ class GroupCommitTest : public QObject {
 private slots:
     void waitingWritesGoTogether_data();
     void waitingWritesGoTogether();
+    void severalWritersWriteAtOnce();
 };
 
 void GroupCommitTest::waitingWritesGoTogether_data() {
@@ -87,7 +88,7 @@ void GroupCommitTest::waitingWritesGoTogether() {
     HeldWriter writer;
     writer.m_failing = failing;
     writer.m_throwingGroup = static_cast<std::size_t>(throwingGroup);
-    GroupCommit commit([&](std::span<GroupCommit::Job* const> group) { writer(group); },
+    GroupCommit commit([&](std::span<GroupCommit::Job* const> group) { writer(group); }, 1,
                        static_cast<std::size_t>(largest));
     constexpr int kJobs = 8;
     std::vector<Number> jobs(kJobs);
@@ -123,6 +124,23 @@ void GroupCommitTest::waitingWritesGoTogether() {
     }
     QCOMPARE(refused, failed);
     QCOMPARE(commit.waiting(), std::size_t(0));
+}
+
+// With two writers, a group held up does not hold up the next.
+void GroupCommitTest::severalWritersWriteAtOnce() {
+    HeldWriter writer;
+    GroupCommit commit([&](std::span<GroupCommit::Job* const> group) { writer(group); }, 2);
+    Number held, next, third;
+    std::thread first([&] { commit.run(held); });
+    QTRY_COMPARE(writer.groups().size(), std::size_t(1));
+    commit.run(next); // written while the first group is still held
+    QCOMPARE(next.written, 1);
+    QCOMPARE(held.written, 0);
+    writer.release();
+    first.join();
+    commit.run(third);
+    QCOMPARE(held.written + third.written, 2);
+    QCOMPARE(writer.groups(), (std::vector<int>{1, 1, 1}));
 }
 
 QTEST_GUILESS_MAIN(GroupCommitTest)

@@ -485,6 +485,7 @@ void RankingStoreTest::groupedAddsAnswerEachItsOwn() {
         RankingStore::NewEntry entry;
         RankingStore::Added added;
         bool failed = false;
+        int began = 0, ended = 0; // on a clock all threads share
     };
     std::vector<std::vector<HandIn>> handIns(kThreads);
     for (int t = 0; t < kThreads; ++t) {
@@ -517,16 +518,19 @@ void RankingStoreTest::groupedAddsAnswerEachItsOwn() {
         }
     }
     std::latch start(kThreads);
+    std::atomic<int> clock{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
             for (HandIn& h : handIns[t]) {
+                h.began = clock++;
                 try {
                     h.added = store->add(h.entry);
                 } catch (const RankingStore::Error&) {
                     h.failed = true;
                 }
+                h.ended = clock++;
             }
         });
     for (std::thread& thread : threads)
@@ -537,6 +541,7 @@ void RankingStoreTest::groupedAddsAnswerEachItsOwn() {
         board[entry.id] = entry;
     std::map<Kind, std::map<Outcome, int>> outcomes;
     std::set<std::int64_t> sharedIds;
+    std::vector<const HandIn*> firsts; // the hand-ins that made the level's entries
     for (const std::vector<HandIn>& mine : handIns) {
         for (const HandIn& h : mine) {
             QCOMPARE(h.failed, h.kind == Kind::Oversized);
@@ -561,18 +566,41 @@ void RankingStoreTest::groupedAddsAnswerEachItsOwn() {
             QVERIFY(at != board.end());
             QCOMPARE(at->second.result.name, h.entry.result.name);
             QCOMPARE(at->second.result.score, h.entry.result.score);
-            if (h.added.outcome != Outcome::Stored)
-                continue;
-            int better = 0, ahead = 0;
-            for (const auto& [id, other] : board) {
-                if (id >= h.added.entry.id)
-                    break;
-                better += other.result.score > h.entry.result.score;
-                ahead += other.result.score >= h.entry.result.score;
-            }
-            QCOMPARE(h.added.entry.rank, better + 1);
-            QCOMPARE(h.added.position, ahead);
+            if (h.added.outcome == Outcome::Stored)
+                firsts.push_back(&h);
         }
+    }
+    // Each new entry is ranked among the entries the database showed its transaction. With one
+    // writer (SQLite) those are exactly the entries stored before it, which the ids tell; with
+    // groups written side by side (PostgreSQL), at least those stored before its hand-in began
+    // and at most those whose hand-in began before it ended.
+    for (const HandIn* h : firsts) {
+        const std::int64_t id = h->added.entry.id;
+        const int score = h->entry.result.score;
+        int better[2] = {0, 0}, ahead[2] = {0, 0}; // at least, at most
+        for (const HandIn* other : firsts) {
+            const std::int64_t otherId = other->added.entry.id;
+            const int otherScore = other->entry.result.score;
+            if (otherId == id)
+                continue;
+            const bool isAhead = otherScore > score || (otherScore == score && otherId < id);
+            const bool surely = postgres ? other->ended < h->began : otherId < id;
+            const bool maybe = postgres ? other->began < h->ended : otherId < id;
+            better[0] += surely && otherScore > score;
+            better[1] += maybe && otherScore > score;
+            ahead[0] += surely && isAhead;
+            ahead[1] += maybe && isAhead;
+        }
+        QVERIFY2(h->added.entry.rank >= better[0] + 1 && h->added.entry.rank <= better[1] + 1,
+                 qPrintable(QString("rank %1, from %2 to %3")
+                                .arg(h->added.entry.rank)
+                                .arg(better[0] + 1)
+                                .arg(better[1] + 1)));
+        QVERIFY2(h->added.position >= ahead[0] && h->added.position <= ahead[1],
+                 qPrintable(QString("position %1, from %2 to %3")
+                                .arg(h->added.position)
+                                .arg(ahead[0])
+                                .arg(ahead[1])));
     }
     QCOMPARE(outcomes[Kind::Own][Outcome::Stored], kThreads * (kEach - 3) - 1);
     QCOMPARE(outcomes[Kind::Own].size(), std::size_t(1));
