@@ -14,8 +14,8 @@ void GroupCommit::run(Job& job) {
         // A writer's place is free: this thread writes what waits now, its own job first in
         // line or behind others that waited longer.
         --m_freeWriters;
-        const auto end = m_waiting.begin() +
-                         static_cast<std::ptrdiff_t>(std::min(m_waiting.size(), m_largest));
+        const auto end =
+            m_waiting.begin() + static_cast<std::ptrdiff_t>(std::min(m_waiting.size(), m_largest));
         std::vector<Job*> group(std::make_move_iterator(m_waiting.begin()),
                                 std::make_move_iterator(end));
         m_waiting.erase(m_waiting.begin(), end);

@@ -176,8 +176,8 @@ void SqliteStore::checkpointIfDue() {
         auto connection = m_pool.acquire();
         // TRUNCATE: the log is emptied to nothing, its space given back. Readers of this
         // process are short; the busy timeout bounds the wait for them.
-        if (sqlite3_wal_checkpoint_v2(connection->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
-                                      nullptr, nullptr) == SQLITE_OK)
+        if (sqlite3_wal_checkpoint_v2(connection->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr) == SQLITE_OK)
             m_checkpointDue = false;
         else
             connection.discard();

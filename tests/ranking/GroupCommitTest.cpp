@@ -42,8 +42,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_groups;
     }
-    int m_failing = -1;                // the job that fails alone
-    std::size_t m_throwingGroup = 0;   // the group (from 1) whose whole write fails
+    int m_failing = -1;              // the job that fails alone
+    std::size_t m_throwingGroup = 0; // the group (from 1) whose whole write fails
 
 private:
     std::mutex m_mutex;

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <latch>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <thread>
 
 // The same cases against the embedded SQLite file and a private PostgreSQL cluster.
