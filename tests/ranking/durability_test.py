@@ -49,9 +49,10 @@ def stored_names(server):
     return {line.split(",")[4] for line in body.splitlines()[1:]}
 
 
-def hand_in_until_stopped(server, prefix, acknowledged, late, failed, stop):
-    """New results on one connection until `stop`; adds the names answered 201, and to `late`
-    the status of each sent after `failed` was set."""
+def hand_in_until_stopped(server, prefix, acknowledged, late, failing, failed, stop):
+    """New results on one connection until `stop`; adds the names answered 201 before
+    `failing` was set to `acknowledged`, and to `late` the status of each sent after `failed`
+    was set."""
     connection = server.connection(timeout=20)
     n = 0
     try:
@@ -62,7 +63,7 @@ def hand_in_until_stopped(server, prefix, acknowledged, late, failed, stop):
             status, _ = server.submit(real_result(1 + n % 5, 1 + n % 20, name), connection)
             if after:
                 late.append(status)
-            if status == 201:
+            if status == 201 and not failing.is_set():
                 acknowledged.append(name)
     finally:
         connection.close()
@@ -80,13 +81,19 @@ class FailingDisk(unittest.TestCase):
             database = os.path.join(volume, "r.sqlite")
             server = Server(database, "--rate-limit", "0", "--accept-unverified")
             self.addCleanup(server.stop, 9)
-            acknowledged, late, failed, stop = [], [], threading.Event(), threading.Event()
+            acknowledged, late = [], []
+            failing, failed, stop = threading.Event(), threading.Event(), threading.Event()
             clients = [threading.Thread(target=hand_in_until_stopped,
-                                        args=(server, f"c{t}", acknowledged, late, failed, stop))
+                                        args=(server, f"c{t}", acknowledged, late, failing,
+                                              failed, stop))
                        for t in range(8)]
             for client in clients:
                 client.start()
             busy = wait_until(lambda: len(acknowledged) > 300, timeout=60)
+            # A sync that runs while the volume is being shut down may still return success for
+            # data the shutdown then drops, which no real disk failing or power cut does: what
+            # counts is what was answered 201 before the failure began.
+            failing.set()
             descriptor = os.open(volume, os.O_RDONLY)
             try:
                 fcntl.ioctl(descriptor, FS_IOC_SHUTDOWN, struct.pack("I", SHUTDOWN_NOLOGFLUSH))
