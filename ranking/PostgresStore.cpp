@@ -35,6 +35,10 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 
+// Groups of hand-ins written at once: PostgreSQL runs their statements side by side (a rank is
+// counted on the server's cores) and syncs their commits together.
+constexpr int kWriters = 4;
+
 // Any number the migrations lock on, so that two servers starting at once migrate in turn.
 constexpr char kMigrationLock[] = "SELECT pg_advisory_xact_lock(73160617)";
 // A migration may take long on a large board (an index built anew), and another server's may
@@ -210,7 +214,7 @@ private:
 } // namespace
 
 PostgresStore::PostgresStore(const std::string& conninfo, std::chrono::milliseconds timeout)
-    : m_conninfo(conninfo), m_timeout(std::max(timeout, std::chrono::milliseconds(1))),
+    : SqlStore(kWriters), m_conninfo(conninfo), m_timeout(std::max(timeout, std::chrono::milliseconds(1))),
       m_pool([] { return std::make_unique<Connection>(); }) {
     // The server cancels a statement, and ends a session idle in a transaction, at the same
     // limit the client waits: no work goes on there for a client that has given up.
@@ -359,10 +363,11 @@ void PostgresStore::onConnection(const std::function<void(Connection&)>& use,
                                  std::chrono::milliseconds timeout) {
     // A connection that broke (the database restarted, the network dropped it) is closed, and
     // so are the idle ones made before the break; the work is then tried once more on a new
-    // connection. Trying again is safe: reads change nothing; a transaction that did commit
-    // before the break finds its entry as a duplicate (and takes no ticket), one that did not
-    // is done anew; a removal finds nothing to remove. A database that did not answer in time
-    // is not asked again: the time is up.
+    // connection. Trying again is safe: reads change nothing; a group of hand-ins that did
+    // commit before the break finds each entry under the id its insert was given, and answers
+    // it as stored (it takes no ticket twice), one that did not is done anew; a removal finds
+    // nothing to remove. A database that did not answer in time is not asked again: the time
+    // is up.
     const Clock::time_point deadline = Clock::now() + timeout;
     for (int attempt = 0;; ++attempt) {
         auto connection = m_pool.acquire();

@@ -50,15 +50,23 @@ public:
 
     struct Added {
         enum class Outcome {
-            Stored,     // a new entry
-            Duplicate,  // the same result under the same name, or the same key for it
+            // A new entry; or the entry this key stored before with the same result: a client
+            // that did not hear the first answer asks again and hears it was stored (the rank
+            // and place as they are now, so that the board's page it names shows the entry)
+            Stored,
+            Duplicate,  // the same result under the same name, handed in before without this key
             SameGame,   // the replay's game is on the board already, under another name
             TicketUsed, // the ticket was taken by another entry
             KeyTaken,   // the key was given with another result
         };
         Outcome outcome = Outcome::Stored;
-        // Stored: the new entry; Duplicate, SameGame, KeyTaken: the entry there already.
+        // Stored: the entry; Duplicate, SameGame, KeyTaken: the entry there already. Stored and
+        // Duplicate: with its rank.
         BoardEntry entry;
+        // Stored, Duplicate: where the entry stands on its level's board (0 the best). Its rank
+        // and place are read in the transaction that stores it, so that the answer is known
+        // once the entry is kept.
+        int position = 0;
         bool duplicate() const { return outcome == Outcome::Duplicate; }
     };
 
@@ -85,7 +93,9 @@ public:
     virtual ~RankingStore() = default;
 
     // Stores a result unless the board has it already, taking its ticket in the same
-    // transaction: either both happen or neither. Committed when this returns.
+    // transaction: either both happen or neither. Committed, and on disk, when this returns:
+    // hand-ins that wait at the same time are committed together (GroupCommit), each with its
+    // own outcome.
     virtual Added add(const NewEntry& entry) = 0;
     // A code-only result (an import).
     Added add(const Submission& result, std::int64_t handedIn) {

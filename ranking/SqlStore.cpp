@@ -25,9 +25,37 @@ std::int64_t SqlStore::single(Id statement, std::initializer_list<Param> params)
     return value;
 }
 
+// Statements run on their own, outside a transaction.
+class SqlStore::Direct : public Session {
+public:
+    explicit Direct(SqlStore& store) : m_store(store) {}
+    std::int64_t run(Id statement, std::initializer_list<Param> params,
+                     const RowVisitor& visit) override {
+        return m_store.run(statement, params, visit);
+    }
+
+private:
+    SqlStore& m_store;
+};
+
+int SqlStore::rankOf(Session& session, const Submission& result) {
+    std::int64_t better = 0;
+    session.run(Id::CountBetter, {result.level, result.score, result.erased},
+                [&](const Row& row) { better = row.integer(0); });
+    return static_cast<int>(better) + 1;
+}
+
 int SqlStore::rankOf(const Submission& result) {
-    return static_cast<int>(single(Id::CountBetter, {result.level, result.score, result.erased})) +
-           1;
+    Direct direct(*this);
+    return rankOf(direct, result);
+}
+
+int SqlStore::positionOf(Session& session, const BoardEntry& entry) {
+    const Submission& r = entry.result;
+    std::int64_t before = 0;
+    session.run(Id::CountBefore, {r.level, r.score, r.erased, entry.id},
+                [&](const Row& row) { before = row.integer(0); });
+    return static_cast<int>(before);
 }
 
 namespace {
@@ -61,65 +89,121 @@ void SqlStore::rankFrom(std::vector<BoardEntry>& entries, int offset, int firstR
     }
 }
 
-RankingStore::Added SqlStore::add(const NewEntry& entry) {
-    using Outcome = Added::Outcome;
-    const Submission& result = entry.result;
+SqlStore::SqlStore(int writers)
+    : m_adds([this](std::span<GroupCommit::Job* const> group) { addGroup(group); }, writers) {}
+
+// A hand-in waiting for its group's transaction.
+struct SqlStore::PendingAdd : GroupCommit::Job {
+    explicit PendingAdd(const NewEntry& e) : entry(e) {}
+    const NewEntry& entry;
     Added added;
-    transaction([&](Session& session) {
-        added = {};
-        const auto found = [&](Id statement, std::initializer_list<Param> params) {
-            bool any = false;
-            session.run(statement, params, [&](const Row& row) {
-                added.entry = entryOf(row);
-                any = true;
+    // The id its insert was given in an earlier attempt whose commit may have gone through
+    // unheard (the connection broke while committing); 0 when there was none.
+    std::int64_t triedId = 0;
+};
+
+RankingStore::Added SqlStore::add(const NewEntry& entry) {
+    PendingAdd pending(entry);
+    m_adds.run(pending);
+    return pending.added;
+}
+
+void SqlStore::addGroup(std::span<GroupCommit::Job* const> group) {
+    const auto pendingAt = [&](std::size_t i) { return static_cast<PendingAdd*>(group[i]); };
+    try {
+        transaction([&](Session& session) {
+            for (std::size_t i = 0; i < group.size(); ++i)
+                addIn(session, *pendingAt(i));
+            return true;
+        });
+        return;
+    } catch (const Error&) {
+        if (group.size() == 1)
+            throw;
+    }
+    // Something in the group failed and took the transaction with it (PostgreSQL aborts it at
+    // the first error, a deadlock with another server's group among them): each hand-in again
+    // in a transaction of its own, so that one's failure is not the others'. Nothing of the
+    // group was committed, and SQLite may give its ids out again.
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        PendingAdd& pending = *pendingAt(i);
+        pending.triedId = 0;
+        try {
+            transaction([&](Session& session) {
+                addIn(session, pending);
+                return true;
             });
-            return any;
-        };
-        const auto byKey = [&] {
-            added.outcome =
-                sameResult(added.entry.result, result) ? Outcome::Duplicate : Outcome::KeyTaken;
-            return false;
-        };
+        } catch (const Error&) {
+            pending.error = std::current_exception();
+        }
+    }
+}
+
+// One hand-in inside its group's transaction. What it leaves behind when it does not store the
+// entry is undone here, for the transaction commits the others' entries. It may run again when
+// the connection broke (so it starts by forgetting what it found).
+void SqlStore::addIn(Session& session, PendingAdd& pending) {
+    using Outcome = Added::Outcome;
+    const NewEntry& entry = pending.entry;
+    const Submission& result = entry.result;
+    Added& added = pending.added;
+    added = {};
+    const auto found = [&](Id statement, std::initializer_list<Param> params) {
+        bool any = false;
+        session.run(statement, params, [&](const Row& row) {
+            added.entry = entryOf(row);
+            any = true;
+        });
+        return any;
+    };
+    const auto answered = [&](Outcome outcome) {
+        added.outcome = outcome;
+        if (outcome == Outcome::Stored || outcome == Outcome::Duplicate) {
+            added.entry.rank = rankOf(session, added.entry.result);
+            added.position = positionOf(session, added.entry);
+        }
+    };
+    if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
+        return answered(sameResult(added.entry.result, result) ? Outcome::Stored
+                                                               : Outcome::KeyTaken);
+    bool inserted = false;
+    session.run(Id::Insert,
+                {result.level, result.score, result.erased, result.code, result.name,
+                 entry.handedIn, standingName(entry.standing),
+                 entry.replay.empty() ? Param(nullptr) : Param(Bytes{entry.replay}),
+                 nullable(entry.gameDigest), nullable(entry.key)},
+                [&](const Row& row) {
+                    inserted = true;
+                    added.entry.id = row.integer(0);
+                });
+    if (!inserted) {
+        // Which entry it ran into: nothing was written.
+        if (found(Id::FindSame, {result.level, result.score, result.erased, result.name}))
+            return answered(added.entry.id == pending.triedId ? Outcome::Stored
+                                                              : Outcome::Duplicate);
+        if (!entry.gameDigest.empty() && found(Id::FindGame, {std::string_view(entry.gameDigest)}))
+            return answered(Outcome::SameGame);
         if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
-            return byKey();
-        bool inserted = false;
-        session.run(Id::Insert,
-                    {result.level, result.score, result.erased, result.code, result.name,
-                     entry.handedIn, standingName(entry.standing),
-                     entry.replay.empty() ? Param(nullptr) : Param(Bytes{entry.replay}),
-                     nullable(entry.gameDigest), nullable(entry.key)},
-                    [&](const Row& row) {
-                        inserted = true;
-                        added.entry.id = row.integer(0);
-                    });
-        if (!inserted) {
-            // Which entry it ran into: nothing was written, so nothing needs to be kept.
-            if (found(Id::FindSame, {result.level, result.score, result.erased, result.name}))
-                added.outcome = Outcome::Duplicate;
-            else if (!entry.gameDigest.empty() &&
-                     found(Id::FindGame, {std::string_view(entry.gameDigest)}))
-                added.outcome = Outcome::SameGame;
-            else if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
-                return byKey();
-            else // removed again between the two statements
-                throw Error("the result was removed while it was being handed in");
-            return false;
-        }
-        if (!entry.ticket.empty() &&
-            session.run(Id::TakeTicket,
-                        {entry.nowMs, added.entry.id, std::string_view(entry.ticket)}, {}) == 0) {
-            added.outcome = Outcome::TicketUsed;
-            added.entry = {};
-            return false;
-        }
-        added.entry.result = result;
-        added.entry.handedIn = entry.handedIn;
-        added.entry.standing = entry.standing;
-        return true;
-    });
-    if (added.outcome != Outcome::TicketUsed)
-        added.entry.rank = rankOf(added.entry.result);
-    return added;
+            return answered(sameResult(added.entry.result, result) ? Outcome::Stored
+                                                                   : Outcome::KeyTaken);
+        // removed again between the two statements
+        throw Error("the result was removed while it was being handed in");
+    }
+    pending.triedId = added.entry.id;
+    if (!entry.ticket.empty() &&
+        session.run(Id::TakeTicket, {entry.nowMs, added.entry.id, std::string_view(entry.ticket)},
+                    {}) == 0) {
+        // Another entry took the ticket: this one goes again.
+        session.run(Id::Remove, {added.entry.id}, {});
+        pending.triedId = 0;
+        added = {};
+        added.outcome = Outcome::TicketUsed;
+        return;
+    }
+    added.entry.result = result;
+    added.entry.handedIn = entry.handedIn;
+    added.entry.standing = entry.standing;
+    answered(Outcome::Stored);
 }
 
 std::vector<BoardEntry> SqlStore::board(int level, int offset, int limit) {
@@ -145,8 +229,8 @@ std::vector<BoardEntry> SqlStore::findByName(int level, const std::string& name,
 }
 
 int SqlStore::positionOf(const BoardEntry& entry) {
-    const Submission& r = entry.result;
-    return static_cast<int>(single(Id::CountBefore, {r.level, r.score, r.erased, entry.id}));
+    Direct direct(*this);
+    return positionOf(direct, entry);
 }
 
 bool SqlStore::remove(std::int64_t id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ranking/GroupCommit.h"
 #include "ranking/RankingStore.h"
 #include "ranking/StoreStatements.h"
 
@@ -60,6 +61,9 @@ public:
     using Work = std::function<bool(Session&)>;
 
 protected:
+    // `writers`: how many groups of hand-ins the database may be writing at once.
+    explicit SqlStore(int writers);
+
     // Runs a statement with its parameters on its own and hands each row of the answer to
     // `visit`; returns the number of rows it changed. Throws Error.
     virtual std::int64_t run(StoreStatements::Id statement, std::initializer_list<Param> params,
@@ -77,8 +81,18 @@ protected:
                             const std::function<void(const char*)>& exec);
 
 private:
+    struct PendingAdd;
+    class Direct;
+    void addGroup(std::span<GroupCommit::Job* const> group);
+    static void addIn(Session& session, PendingAdd& pending);
+
     std::int64_t single(StoreStatements::Id statement, std::initializer_list<Param> params);
+    // The rank a result has on its level's board: one more than the entries better than it.
+    static int rankOf(Session& session, const Submission& result);
     int rankOf(const Submission& result);
+    static int positionOf(Session& session, const BoardEntry& entry);
     static BoardEntry entryOf(const Row& row);
     static void rankFrom(std::vector<BoardEntry>& entries, int offset, int firstRank);
+
+    GroupCommit m_adds;
 };

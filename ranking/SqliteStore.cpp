@@ -1,6 +1,7 @@
 #include "ranking/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <array>
 #include <filesystem>
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// Room on the disk beyond the log's size below which every commit is followed by a checkpoint.
+constexpr std::uintmax_t kRoomMargin = 4 * 1024 * 1024;
 
 // Schema changes in order: entry i brings a database from version i to i + 1.
 constexpr const char* kMigrations[] = {
@@ -39,13 +42,15 @@ static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 struct SqliteStore::Connection {
     sqlite3* db = nullptr;
     std::array<sqlite3_stmt*, StoreStatements::kCount> statements{};
+    int failure = SQLITE_OK; // the extended code of the last failure
 
     ~Connection() {
         for (sqlite3_stmt* statement : statements)
             sqlite3_finalize(statement);
         sqlite3_close(db);
     }
-    [[noreturn]] void fail(const std::string& what) const {
+    [[noreturn]] void fail(const std::string& what) {
+        failure = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
         throw Error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
     }
     void exec(const char* sql) {
@@ -93,7 +98,7 @@ private:
 } // namespace
 
 SqliteStore::SqliteStore(const std::string& path)
-    : m_path(path), m_pool([this] { return connect(); }) {
+    : SqlStore(1), m_path(path), m_pool([this] { return connect(); }) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty())
@@ -111,9 +116,10 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect() {
     if (opened != SQLITE_OK)
         connection->fail("cannot open " + m_path);
     sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
-    // WAL: readers never wait for the writer. NORMAL: a commit survives the process being
-    // killed; only a power cut may take back the last ones.
-    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+    // WAL: readers never wait for the writer. FULL: every commit is synced to disk before it
+    // returns (a group of hand-ins, one sync), so that nothing answered as stored is taken back
+    // by a power cut or a disk that fails.
+    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
                      "PRAGMA foreign_keys = ON;");
     return connection;
 }
@@ -152,21 +158,68 @@ int SqliteStore::schemaVersion() {
     return version;
 }
 
+bool SqliteStore::troubled(ConnectionPool<Connection>::Lease& connection) {
+    const int code = connection->failure & 0xff;
+    connection->failure = SQLITE_OK;
+    if (code != SQLITE_FULL && code != SQLITE_IOERR && code != SQLITE_CANTOPEN)
+        return false;
+    connection.discard();
+    m_pool.clear();
+    m_checkpointDue = true;
+    return true;
+}
+
+void SqliteStore::checkpointIfDue() {
+    if (!m_checkpointDue)
+        return;
+    try {
+        auto connection = m_pool.acquire();
+        // TRUNCATE: the log is emptied to nothing, its space given back. Readers of this
+        // process are short; the busy timeout bounds the wait for them.
+        if (sqlite3_wal_checkpoint_v2(connection->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr) == SQLITE_OK)
+            m_checkpointDue = false;
+        else
+            connection.discard();
+    } catch (const Error&) {
+        // The file cannot be opened now: tried again before the next write.
+    }
+}
+
+bool SqliteStore::roomIsShort() const {
+    std::error_code error;
+    const std::uintmax_t log = std::filesystem::file_size(m_path + "-wal", error);
+    if (error)
+        return false;
+    const std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+    struct statvfs disk {};
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0)
+        return false;
+    return std::uintmax_t(disk.f_bavail) * disk.f_frsize < log + kRoomMargin;
+}
+
 std::int64_t SqliteStore::run(StoreStatements::Id id, std::initializer_list<Param> params,
                               const RowVisitor& visit) {
+    const bool writes = StoreStatements::writes(id);
     std::unique_lock<std::mutex> lock(m_writing, std::defer_lock);
-    if (StoreStatements::writes(id))
+    if (writes) {
         lock.lock();
+        checkpointIfDue();
+    }
     auto connection = m_pool.acquire();
-    return runOn(*connection, id, params, visit);
+    try {
+        return runOn(*connection, id, params, visit);
+    } catch (const Error&) {
+        if (troubled(connection) && writes)
+            checkpointIfDue();
+        throw;
+    }
 }
 
 void SqliteStore::transaction(const Work& work) {
     std::lock_guard lock(m_writing);
+    checkpointIfDue();
     auto connection = m_pool.acquire();
-    // IMMEDIATE: the write lock at once, so another process cannot slip in between a read and
-    // the write that depends on it.
-    connection->exec("BEGIN IMMEDIATE");
     struct OnConnection : Session {
         Connection& connection;
         explicit OnConnection(Connection& c) : connection(c) {}
@@ -176,10 +229,19 @@ void SqliteStore::transaction(const Work& work) {
         }
     };
     try {
+        // IMMEDIATE: the write lock at once, so another process cannot slip in between a read
+        // and the write that depends on it.
+        connection->exec("BEGIN IMMEDIATE");
         OnConnection session(*connection);
         connection->exec(work(session) ? "COMMIT" : "ROLLBACK");
+        if (roomIsShort()) {
+            m_checkpointDue = true;
+            checkpointIfDue();
+        }
     } catch (...) {
         sqlite3_exec(connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (troubled(connection))
+            checkpointIfDue();
         throw;
     }
 }

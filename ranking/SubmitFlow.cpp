@@ -165,7 +165,7 @@ SubmitFlow::Outcome SubmitFlow::submit(const Request& request, Clock::time_point
         outcome.verdict = added.outcome == Stored::Stored ? Verdict::Ok : Verdict::Duplicate;
         outcome.result = added.entry.result;
         outcome.entry = added.entry;
-        outcome.position = m_store.positionOf(added.entry);
+        outcome.position = added.position;
         return outcome;
     }
     case Stored::SameGame:

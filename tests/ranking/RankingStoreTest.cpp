@@ -10,7 +10,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <latch>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 // The same cases against the embedded SQLite file and a private PostgreSQL cluster.
@@ -40,6 +43,8 @@ private slots:
     void replaysKeysAndGamesStandOnce();
     void ticketIsTakenOnce_data() { backends(); }
     void ticketIsTakenOnce();
+    void groupedAddsAnswerEachItsOwn_data() { backends(); }
+    void groupedAddsAnswerEachItsOwn();
 
 private:
     void backends();
@@ -392,13 +397,18 @@ void RankingStoreTest::replaysKeysAndGamesStandOnce() {
          Outcome::Duplicate},
         {"the same game under another name", withReplay(result(3, 2400, 3, "p2"), replay, "game-a"),
          Outcome::SameGame},
-        {"the same key with the same result", sameKey, Outcome::Duplicate},
+        // A client that did not hear the first answer: it hears it again.
+        {"the same key with the same result", sameKey, Outcome::Stored},
         {"the same key with another result", sameKeyOtherResult, Outcome::KeyTaken},
     };
     for (const Case& c : cases) {
         const RankingStore::Added added = store->add(c.entry);
         QVERIFY2(added.outcome == c.outcome, c.what);
         QVERIFY2(added.entry.id == stored.entry.id, c.what);
+        if (c.outcome == Outcome::Stored)
+            QVERIFY2(added.entry.rank == stored.entry.rank && added.position == stored.position &&
+                         added.entry.handedIn == stored.entry.handedIn,
+                     c.what);
     }
     QCOMPARE(store->count(3), 1);
     // A code-only entry has no replay, and entries without keys or games never meet.
@@ -459,6 +469,150 @@ void RankingStoreTest::ticketIsTakenOnce() {
     QVERIFY(store->findTicket("new"));
     QVERIFY(store->findTicket("ticket-1"));
     QVERIFY_THROWS_EXCEPTION(RankingStore::Error, store->issueTicket("new", 3, 1));
+}
+
+// Many hand-ins at once are written in groups: each is stored once, or refused, and answered
+// with its own outcome, rank and place as they were when it was stored.
+void RankingStoreTest::groupedAddsAnswerEachItsOwn() {
+    QFETCH(bool, postgres);
+    using Outcome = RankingStore::Added::Outcome;
+    auto store = freshStore(postgres);
+    store->issueTicket("shared-ticket", 7, 1700000000000);
+    constexpr int kThreads = 24, kEach = 12, kLevel = 6, kLiveLevel = 7;
+    enum class Kind { Own, Shared, Retry, Live, Oversized };
+    struct HandIn {
+        Kind kind = Kind::Own;
+        RankingStore::NewEntry entry;
+        RankingStore::Added added;
+        bool failed = false;
+        int began = 0, ended = 0; // on a clock all threads share
+    };
+    std::vector<std::vector<HandIn>> handIns(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int n = 0; n < kEach; ++n) {
+            HandIn h;
+            const int score = 100 * ((t * kEach + n) % 9 + 1); // many ties
+            h.entry.result = result(kLevel, score, 1, "p" + std::to_string(t * kEach + n));
+            h.entry.key = "k" + std::to_string(t * kEach + n);
+            h.entry.handedIn = 1700000000 + n;
+            if (n == 1) {
+                h.kind = Kind::Shared;
+                h.entry.result = result(kLevel, 450, 1, "shared");
+                h.entry.key.clear();
+            } else if (n == 3) {
+                h.kind = Kind::Retry; // the first hand-in again, as a client retries it
+                h.entry = handIns[t][0].entry;
+            } else if (n == 5) {
+                h.kind = Kind::Live;
+                h.entry = withReplay(result(kLiveLevel, 100 * (t + 1), 1, "live"), "replay",
+                                     "game" + std::to_string(t));
+                h.entry.standing = Standing::Live;
+                h.entry.ticket = "shared-ticket";
+                h.entry.nowMs = 1700000060000;
+            } else if (n == 7 && t == 0) {
+                h.kind = Kind::Oversized; // refused by the database: fails alone
+                h.entry = withReplay(result(kLevel, 100, 1, "big"), std::string(2097153, 'x'),
+                                     "big game");
+            }
+            handIns[t].push_back(std::move(h));
+        }
+    }
+    std::latch start(kThreads);
+    std::atomic<int> clock{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (HandIn& h : handIns[t]) {
+                h.began = clock++;
+                try {
+                    h.added = store->add(h.entry);
+                } catch (const RankingStore::Error&) {
+                    h.failed = true;
+                }
+                h.ended = clock++;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::map<std::int64_t, BoardEntry> board; // by id
+    for (const BoardEntry& entry : store->board(kLevel, 0, 100000))
+        board[entry.id] = entry;
+    std::map<Kind, std::map<Outcome, int>> outcomes;
+    std::set<std::int64_t> sharedIds;
+    std::vector<const HandIn*> firsts; // the hand-ins that made the level's entries
+    for (const std::vector<HandIn>& mine : handIns) {
+        for (const HandIn& h : mine) {
+            QCOMPARE(h.failed, h.kind == Kind::Oversized);
+            if (h.failed)
+                continue;
+            ++outcomes[h.kind][h.added.outcome];
+            if (h.kind == Kind::Live)
+                continue;
+            if (h.kind == Kind::Shared)
+                sharedIds.insert(h.added.entry.id);
+            if (h.kind == Kind::Retry) {
+                const RankingStore::Added& first = mine[0].added;
+                // The same entry, where it stands now: the board only grew since.
+                QCOMPARE(h.added.entry.id, first.entry.id);
+                QCOMPARE(h.added.entry.handedIn, first.entry.handedIn);
+                QVERIFY(h.added.entry.rank >= first.entry.rank);
+                QVERIFY(h.added.position >= first.position);
+                continue;
+            }
+            // Its own entry, ranked among those stored before it (the ids say which).
+            const auto at = board.find(h.added.entry.id);
+            QVERIFY(at != board.end());
+            QCOMPARE(at->second.result.name, h.entry.result.name);
+            QCOMPARE(at->second.result.score, h.entry.result.score);
+            if (h.added.outcome == Outcome::Stored)
+                firsts.push_back(&h);
+        }
+    }
+    // Each new entry is ranked among the entries the database showed its transaction. With one
+    // writer (SQLite) those are exactly the entries stored before it, which the ids tell; with
+    // groups written side by side (PostgreSQL), at least those stored before its hand-in began
+    // and at most those whose hand-in began before it ended.
+    for (const HandIn* h : firsts) {
+        const std::int64_t id = h->added.entry.id;
+        const int score = h->entry.result.score;
+        int better[2] = {0, 0}, ahead[2] = {0, 0}; // at least, at most
+        for (const HandIn* other : firsts) {
+            const std::int64_t otherId = other->added.entry.id;
+            const int otherScore = other->entry.result.score;
+            if (otherId == id)
+                continue;
+            const bool isAhead = otherScore > score || (otherScore == score && otherId < id);
+            const bool surely = postgres ? other->ended < h->began : otherId < id;
+            const bool maybe = postgres ? other->began < h->ended : otherId < id;
+            better[0] += surely && otherScore > score;
+            better[1] += maybe && otherScore > score;
+            ahead[0] += surely && isAhead;
+            ahead[1] += maybe && isAhead;
+        }
+        QVERIFY2(h->added.entry.rank >= better[0] + 1 && h->added.entry.rank <= better[1] + 1,
+                 qPrintable(QString("rank %1, from %2 to %3")
+                                .arg(h->added.entry.rank)
+                                .arg(better[0] + 1)
+                                .arg(better[1] + 1)));
+        QVERIFY2(h->added.position >= ahead[0] && h->added.position <= ahead[1],
+                 qPrintable(QString("position %1, from %2 to %3")
+                                .arg(h->added.position)
+                                .arg(ahead[0])
+                                .arg(ahead[1])));
+    }
+    QCOMPARE(outcomes[Kind::Own][Outcome::Stored], kThreads * (kEach - 3) - 1);
+    QCOMPARE(outcomes[Kind::Own].size(), std::size_t(1));
+    QCOMPARE(outcomes[Kind::Retry][Outcome::Stored], kThreads);
+    QCOMPARE(outcomes[Kind::Shared][Outcome::Stored], 1);
+    QCOMPARE(outcomes[Kind::Shared][Outcome::Duplicate], kThreads - 1);
+    QCOMPARE(sharedIds.size(), std::size_t(1));
+    QCOMPARE(outcomes[Kind::Live][Outcome::Stored], 1);
+    QCOMPARE(outcomes[Kind::Live][Outcome::TicketUsed], kThreads - 1);
+    QCOMPARE(store->count(kLevel), kThreads * (kEach - 3) - 1 + 1);
+    QCOMPARE(int(board.size()), store->count(kLevel));
+    QCOMPARE(store->count(kLiveLevel), 1);
 }
 
 QTEST_GUILESS_MAIN(RankingStoreTest)

@@ -418,7 +418,9 @@ class Replays(unittest.TestCase):
         status, answer = self.server.submit(first)
         self.assertEqual((status, answer["verdict"]), (201, "ok"))
         for what, body, status, verdict in [
-            ("the same hand-in again", first, 200, "duplicate"),
+            # A client that did not hear the answer asks again: it hears the same.
+            ("the same hand-in again", first, 201, "ok"),
+            ("the same result without the key", hand_in(game, "keyed"), 200, "duplicate"),
             ("the key with another result", hand_in(game, "other name", key="retry-1"), 422,
              "invalid"),
             ("a key of other characters", hand_in(game, "keyed", key="a b"), 422, "invalid"),
@@ -426,6 +428,8 @@ class Replays(unittest.TestCase):
             with self.subTest(what):
                 got_status, again = self.server.submit(body)
                 self.assertEqual((got_status, again["verdict"]), (status, verdict), again)
+                if status == 201:
+                    self.assertEqual(again, answer)
                 if status == 200:
                     self.assertEqual(again["id"], answer["id"])
 
@@ -772,6 +776,55 @@ class Shutdown(unittest.TestCase):
     def test_killed_server_keeps_what_it_acknowledged(self):
         status, _ = self.under_load(9)
         self.assertEqual(status, -9)
+
+
+def hand_in_through_outages(server, prefix, count, finals, progress):
+    """Hands in `count` results with keys, each again (the same body) until it is answered
+    otherwise than 503 or not at all; adds each final (name, status) to `finals`."""
+    for n in range(1, count + 1):
+        body = dict(real_result(3, 1 + n % 30, f"{prefix}-{n}"), key=f"{prefix}-key-{n}")
+        while True:
+            try:
+                status, _ = server.submit(body)
+            except (OSError, http_errors()):
+                status = None
+            if status not in (None, 503):
+                break
+            time.sleep(0.05)  # the database is away: ask again shortly
+        finals.append((body["name"], status))
+        progress.append(n)
+
+
+class PostgresOutage(unittest.TestCase):
+    def test_every_keyed_hand_in_is_answered_stored_once_through_restarts(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cluster = PgCluster(os.path.join(folder, "pg"))
+            self.addCleanup(cluster.stop)
+            server = Server(cluster.new_database(), "--rate-limit", "0", "--accept-unverified",
+                            token=TOKEN)
+            self.addCleanup(server.stop, 9)
+            finals, progress = [], []
+            clients = [threading.Thread(target=hand_in_through_outages,
+                                        args=(server, f"c{t}", 150, finals, progress))
+                       for t in range(6)]
+            for client in clients:
+                client.start()
+            # The database is killed three times while hand-ins are being stored (pg_ctl's
+            # immediate stop: commits in flight are kept or lost as in a crash).
+            for outage in range(3):
+                seen = len(progress)
+                self.assertTrue(wait_until(lambda: len(progress) > seen + 30, timeout=60))
+                cluster.stop()
+                cluster.restart()
+            for client in clients:
+                client.join(timeout=120)
+            # Whatever an outage did to the first answer, the same hand-in again hears 201,
+            # never "duplicate" for its own result, and each is stored once.
+            self.assertEqual(len(finals), 6 * 150)
+            self.assertEqual({status for _, status in finals}, {201})
+            rows = export_rows(server)
+            self.assertEqual(sorted(r.split(",")[4] for r in rows),
+                             sorted(name for name, _ in finals))
 
 
 class TwoServersOnePostgres(unittest.TestCase):
