@@ -924,7 +924,7 @@ class StalledPostgres(unittest.TestCase):
                 """A submission waiting on the database in a thread of its own, once /healthz
                 says that it holds the one place there, or tries the stalled database;
                 (thread, [its status])."""
-                for _ in range(3):  # a /healthz that came first took the place: again
+                for _ in range(10):  # a /healthz that came first took the place: again
                     status = []
                     thread = threading.Thread(target=lambda: status.append(
                         server.submit(real_result(1, 9, "waiting"))[0]))

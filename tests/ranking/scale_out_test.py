@@ -275,14 +275,13 @@ class ScaleOut(unittest.TestCase):
         self.assertFalse(any(thread.is_alive() for thread in threads), "clients still busy")
         self.assertEqual(proxy.health(), 200)
 
-        # Every hand-in ended with the answer that it is stored: 201, or 200 when an attempt
-        # that got no answer had stored it. Nothing refused, nothing limited.
+        # Every hand-in ended with the answer that it is stored, 201, also when an attempt that
+        # got no answer had stored it (the retry's key finds it). Nothing refused, nothing
+        # limited.
         endings = {}
         for body, statuses, answer in answers:
             endings[statuses[-1]] = endings.get(statuses[-1], 0) + 1
-            self.assertIn(statuses[-1], (201, 200), (body, statuses, answer))
-            if statuses[-1] == 200:
-                self.assertIn(statuses[0], NO_ANSWER, (body, statuses, answer))
+            self.assertEqual(statuses[-1], 201, (body, statuses, answer))
         self.assertEqual(len(answers), total)
         retried = [statuses for _, statuses, _ in answers if len(statuses) > 1]
 
@@ -294,8 +293,8 @@ class ScaleOut(unittest.TestCase):
         verified = sum(1 for b, _, a in answers if "replay" in b and a["standing"] == "verified")
         self.assertEqual(verified, sum(1 for b, _, _ in answers if "replay" in b))
 
-        # Each client hands everything in again with its keys: the survivors say "already
-        # stored" under the same id, whichever of them answers.
+        # Each client hands everything in again with its keys: the survivors answer as the
+        # first time, stored under the same id, whichever of them answers.
         def again(c):
             client = Client(proxy, f"127.0.1.{c + 1}")
             try:
@@ -308,7 +307,7 @@ class ScaleOut(unittest.TestCase):
                 for body, (statuses, answer) in repeats:
                     key = (body["level"], body["score"], body["erased"], body["name"])
                     self.assertEqual((statuses[-1], answer["verdict"], answer["id"]),
-                                     (200, "duplicate", told[key]))
+                                     (201, "ok", told[key]))
         self.assertEqual(stored_rows(cluster), rows)
 
         # The limit: the checker's first LIMIT attempts reached a server (which refused each
