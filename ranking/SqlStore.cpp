@@ -146,7 +146,8 @@ std::vector<BoardEntry> SqlStore::findByName(int level, const std::string& name,
 
 int SqlStore::positionOf(const BoardEntry& entry) {
     const Submission& r = entry.result;
-    return static_cast<int>(single(Id::CountBefore, {r.level, r.score, r.erased, entry.id}));
+    return rankOf(r) - 1 +
+           static_cast<int>(single(Id::CountTiedBefore, {r.level, r.score, r.erased, entry.id}));
 }
 
 bool SqlStore::remove(std::int64_t id) {
