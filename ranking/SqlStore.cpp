@@ -1,8 +1,13 @@
 #include "ranking/SqlStore.h"
 
+#include "common/ResultCheck.h"
 #include "common/ResultRanking.h"
 
 using StoreStatements::Id;
+
+// Every result the board takes has a key of its own within the tally's 44 bits.
+static_assert(ResultCheck::kMinScore >= 0 && ResultCheck::kMinErased >= 0);
+static_assert(ResultCheck::kMaxErased < (1 << 17) && ResultCheck::kMaxScore < (1 << 27));
 namespace Column = StoreStatements::EntryColumn;
 
 BoardEntry SqlStore::entryOf(const Row& row) {
@@ -122,10 +127,40 @@ RankingStore::Added SqlStore::add(const NewEntry& entry) {
     return added;
 }
 
+std::optional<std::pair<std::int64_t, int>> SqlStore::keyAt(int level, int position) {
+    std::int64_t prefix = 0; // at the span above the widest: every key
+    std::int64_t before = position;
+    for (int span = kWidestSpan; span >= 0; span -= kSpanBits) {
+        bool found = false;
+        run(Id::TallyUnder, {level, span, prefix}, [&](const Row& row) {
+            if (found)
+                return;
+            const std::int64_t entries = row.integer(1);
+            if (before < entries) {
+                prefix = row.integer(0);
+                found = true;
+            } else {
+                before -= entries;
+            }
+        });
+        if (!found) // past the end, or the tally changed between two of these reads
+            return std::nullopt;
+    }
+    return std::pair{prefix, static_cast<int>(before)};
+}
+
 std::vector<BoardEntry> SqlStore::board(int level, int offset, int limit) {
     std::vector<BoardEntry> entries;
-    run(Id::Board, {level, limit, offset},
-        [&](const Row& row) { entries.push_back(entryOf(row)); });
+    const auto add = [&](const Row& row) { entries.push_back(entryOf(row)); };
+    // The first page from the top of the index; a later one from its first entry's key.
+    const auto key = offset > 0 ? keyAt(level, offset) : std::nullopt;
+    if (key)
+        run(Id::BoardFrom,
+            {level, key->first >> kErasedBits, key->first & ((1 << kErasedBits) - 1), limit,
+             key->second},
+            add);
+    else
+        run(Id::Board, {level, limit, offset}, add);
     if (!entries.empty())
         rankFrom(entries, offset, offset == 0 ? 1 : rankOf(entries.front().result));
     return entries;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +79,14 @@ protected:
                             const std::function<void(const char*)>& exec);
 
 private:
+    // The tally's key: score << kErasedBits | erased; its spans (StoreStatements.h).
+    static constexpr int kErasedBits = 17;
+    static constexpr int kSpanBits = 4;
+    static constexpr int kWidestSpan = 40;
+    // The key of the entry at `position` (0 the best) of a level's board, and how many entries
+    // with that key stand before it; nothing past the board's end.
+    std::optional<std::pair<std::int64_t, int>> keyAt(int level, int position);
+
     std::int64_t single(StoreStatements::Id statement, std::initializer_list<Param> params);
     int rankOf(const Submission& result);
     static BoardEntry entryOf(const Row& row);

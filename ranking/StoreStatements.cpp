@@ -30,6 +30,15 @@ constexpr const char* kText[kCount] = {
     // Board: level, limit, offset
     "SELECT {entry} FROM results WHERE level = $1 "
     "ORDER BY score DESC, erased DESC, id LIMIT $2 OFFSET $3",
+    // BoardFrom: level, score, erased, limit, skip -> entries from the first of this result on
+    // (`skip` of its ties passed over)
+    "SELECT {entry} FROM results WHERE level = $1 AND (score, erased) <= ($2, $3) "
+    "ORDER BY score DESC, erased DESC, id LIMIT $4 OFFSET $5",
+    // TallyUnder: level, span, prefix -> the tally of the prefixes at `span` under the prefix
+    // one span wider, best first
+    "SELECT prefix, entries FROM board_tally WHERE level = $1 AND span = $2 "
+    "AND prefix >= CAST($3 AS BIGINT) * 16 AND prefix < (CAST($3 AS BIGINT) + 1) * 16 "
+    "ORDER BY prefix DESC",
     // Count: level -> the level's entries, from the widest span of the tally
     "SELECT COALESCE(SUM(entries), 0) FROM board_tally WHERE level = $1 AND span = 40",
     // ByName: level, name, limit

@@ -13,6 +13,8 @@
 // and delete (triggers of the schema), in the writer's transaction. The entries better than a
 // key are, at each span, those whose prefix shares the key's next wider prefix and is greater
 // than its own: at most 15 rows a span, 165 in all. The level's count is the widest span's sum.
+// The key at a position on the board is found from the widest span down, 16 rows a span, so
+// that a deep page is read from its first entry's key on rather than counted off from the top.
 namespace StoreStatements {
 
 // The columns every statement that reads entries selects, in this order: "{entry}" in a
@@ -31,6 +33,8 @@ enum Id {
     CountBetter,
     CountTiedBefore,
     Board,
+    BoardFrom,
+    TallyUnder,
     Count,
     ByName,
     Remove,

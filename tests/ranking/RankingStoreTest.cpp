@@ -204,6 +204,19 @@ void RankingStoreTest::ranksAreCountsOfBetterEntries() {
         QCOMPARE(found[0].rank, better + 1);
         QCOMPARE(store->positionOf(entry), better + tiedBefore);
     }
+    // A page from any position (found by the tally, ties split across pages) is that part of
+    // the whole board, ranks included; past the end there is nothing.
+    const std::vector<BoardEntry> whole = store->board(3, 0, 1000);
+    QCOMPARE(whole.size(), kept.size());
+    for (std::size_t offset = 1; offset < whole.size(); ++offset) {
+        const std::vector<BoardEntry> page = store->board(3, int(offset), 3);
+        QCOMPARE(page.size(), std::min<std::size_t>(3, whole.size() - offset));
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            QCOMPARE(page[i].id, whole[offset + i].id);
+            QCOMPARE(page[i].rank, whole[offset + i].rank);
+        }
+    }
+    QVERIFY(store->board(3, int(whole.size()), 3).empty());
 }
 
 void RankingStoreTest::findMoveAndRemove() {
