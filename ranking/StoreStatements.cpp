@@ -36,9 +36,9 @@ constexpr const char* kText[kCount] = {
     "ORDER BY score DESC, erased DESC, id LIMIT $4 OFFSET $5",
     // TallyUnder: level, span, prefix -> the tally of the prefixes at `span` under the prefix
     // one span wider, best first
-    "SELECT prefix, entries FROM board_tally WHERE level = $1 AND span = $2 "
+    "SELECT prefix, SUM(entries) FROM board_tally WHERE level = $1 AND span = $2 "
     "AND prefix >= CAST($3 AS BIGINT) * 16 AND prefix < (CAST($3 AS BIGINT) + 1) * 16 "
-    "ORDER BY prefix DESC",
+    "GROUP BY prefix ORDER BY prefix DESC",
     // Count: level -> the level's entries, from the widest span of the tally
     "SELECT COALESCE(SUM(entries), 0) FROM board_tally WHERE level = $1 AND span = 40",
     // ByName: level, name, limit
