@@ -42,6 +42,7 @@ def fill(server, path, entries, log):
     stop(process)
     rng = random.Random(7316)
     db = sqlite3.connect(path)
+    db.execute("PRAGMA temp_store = MEMORY")  # as the server has it: the tally's statement journal
     rows = []
     for n in range(entries):
         erased = rng.randint(50, 20000)

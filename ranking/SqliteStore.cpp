@@ -137,6 +137,9 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect() {
     // killed; only a power cut may take back the last ones.
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
                      "PRAGMA foreign_keys = ON;");
+    // An insert also changes the tally (its trigger), so it keeps a statement journal to undo
+    // itself alone: in memory, not in a temporary file a statement.
+    connection->exec("PRAGMA temp_store = MEMORY;");
     return connection;
 }
 
