@@ -4,12 +4,13 @@
   - board page 1 and a deep page at 100 connections (wrk on loopback, p50 and p99);
   - handing in a result that lands at the bottom of the board, one at a time: the time until
     the answer (which carries the new entry's rank), on a small and on the large board;
-  - with --replays (ranking_make_replays): 10-minute games handed in with their replays one
-    at a time, the answer's time beside a code-only hand-in's, and page 1 at 100 connections
-    meanwhile.
+  - with --replays (ranking_make_replays): 10-minute games (--replay-ticks) handed in with
+    their replays one at a time, the answer's time beside a code-only hand-in's, and page 1 at
+    100 connections meanwhile.
 The boards are written straight into the database file (the server makes the schema first),
-so that a million entries take seconds rather than a million hand-ins.
-  board_bench.py [--quick] [--entries N] [--small N] [--replays MAKE_REPLAYS] SERVER HELLO"""
+so that a million entries take minutes rather than a million hand-ins.
+  board_bench.py [--quick] [--entries N] [--small N] [--replays MAKE_REPLAYS]
+                 [--replay-ticks N] SERVER HELLO"""
 import argparse
 import http.client
 import json
@@ -96,22 +97,22 @@ def timed_posts(port, bodies):
     return sorted(times), statuses
 
 
-def replay_hand_ins(make_replays, port, url, count, seconds, folder):
-    """10-minute games (12,000 ticks of 50 ms) handed in with their replays, then the same
-    number of code-only results, one at a time; then the replays again while wrk reads page 1.
-    """
+def replay_hand_ins(make_replays, port, url, count, seconds, folder, ticks):
+    """Games of `ticks` ticks of 50 ms (12,000: 10 minutes) handed in with their replays, then
+    the same number of code-only results, one at a time; then the replays again while wrk reads
+    page 1."""
     ranking_lib.MAKE_REPLAYS = make_replays
     games = []
     for n in range(count):
         played = make_replay(os.path.join(folder, f"g{n}.swr"), "--level", 2, "--seed", 1000 + n,
-                             "--ticks", 12000)
+                             "--ticks", ticks)
         games.append(json.dumps(hand_in(played, f"r{n}")))
     with_replay, statuses = timed_posts(port, games)
     if any(status != 201 for status in statuses):
         raise RuntimeError(f"replay hand-ins answered {statuses}")
     code_only, _ = timed_posts(port, [json.dumps(real_result(2, 1 + n, f"c{n}"))
                                       for n in range(count)])
-    print(f"{'hand-in, 10-minute replay (median, p90)':44}{'':10}"
+    print(f"{'hand-in, %g-minute replay (median, p90)' % (ticks / 1200):44}{'':10}"
           f"{statistics.median(with_replay):9.2f}{with_replay[int(count * 0.9)]:9.2f}")
     print(f"{'hand-in, code only (median, p90)':44}{'':10}"
           f"{statistics.median(code_only):9.2f}{code_only[int(count * 0.9)]:9.2f}")
@@ -142,6 +143,8 @@ def main():
     parser.add_argument("--entries", type=int, default=None, help="the large board's entries")
     parser.add_argument("--small", type=int, default=10000, help="the small board's entries")
     parser.add_argument("--replays", help="ranking_make_replays, for the replay hand-ins")
+    parser.add_argument("--replay-ticks", type=int, default=12000,
+                        help="the replays' games in ticks of 50 ms (12000: 10 minutes)")
     parser.add_argument("server")
     parser.add_argument("hello")
     args = parser.parse_args()
@@ -179,7 +182,7 @@ def main():
                       f"   ({board['non2xx']} not 200)")
             if args.replays and size == entries:
                 replay_hand_ins(args.replays, port, url, 5 if args.quick else 40, seconds,
-                                work.name)
+                                work.name, args.replay_ticks)
         finally:
             stop(server)
 
