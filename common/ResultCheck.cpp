@@ -4,7 +4,8 @@
 #include "common/ScorePlausibility.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <cstdint>
 
 namespace ResultCheck {
 namespace {
@@ -44,13 +45,26 @@ std::string range(int min, int max) {
 } // namespace
 
 bool codeMatches(int level, int score, int erased, std::string_view code) {
-    const std::string expected = ScoreCode(level, score, erased);
-    if (code.size() != expected.size())
+    // The code's digits as the number they spell: lowercase only, as the code is written. A
+    // table, not comparisons: the digits of codes are random, so branches on them mispredict.
+    static constexpr auto kDigit = [] {
+        std::array<std::int8_t, 256> digit{};
+        digit.fill(-1);
+        for (int i = 0; i < 16; ++i)
+            digit[static_cast<unsigned char>("0123456789abcdef"[i])] = static_cast<std::int8_t>(i);
+        return digit;
+    }();
+    constexpr std::size_t kCodeLength = 8;
+    if (code.size() != kCodeLength)
         return false;
-    constexpr std::size_t kCodeLength = 8; // the usual size, compared without a library call
-    if (expected.size() == kCodeLength)
-        return std::memcmp(code.data(), expected.data(), kCodeLength) == 0;
-    return code == expected;
+    std::uint32_t given = 0;
+    int bad = 0;
+    for (const char c : code) {
+        const int digit = kDigit[static_cast<unsigned char>(c)];
+        bad |= digit;
+        given = given << 4 | static_cast<std::uint32_t>(digit & 0xf);
+    }
+    return bad >= 0 && given == ScoreCodeBits(level, score, erased);
 }
 
 Verdict verify(int level, int score, int erased, std::string_view code, std::string* reason) {

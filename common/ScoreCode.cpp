@@ -143,45 +143,72 @@ void HexByte(char* out, unsigned char byte) {
     out[1] = kDigits[byte & 0x0f];
 }
 
-void Md5Text(char* out, const void* data, std::size_t length) {
+namespace {
+
+// The digest of `length` bytes at `data` into `digest`.
+void Md5Digest(unsigned char* digest, const void* data, std::size_t length) {
     if (length > SIZE_MAX - kMinPadding - kBlockSize) {
         throw std::length_error("Md5Text: input too long");
     }
     // The padded message: the input, 0x80, zeros up to 56 modulo 64, the bit length.
     const std::size_t padded = (length + kMinPadding + kBlockSize - 1) / kBlockSize * kBlockSize;
-    const auto copy = std::make_unique_for_overwrite<unsigned char[]>(padded);
+    unsigned char onStack[2 * kBlockSize];
+    std::unique_ptr<unsigned char[]> onHeap;
+    unsigned char* copy = onStack;
+    if (padded > sizeof onStack) {
+        onHeap = std::make_unique_for_overwrite<unsigned char[]>(padded);
+        copy = onHeap.get();
+    }
     if (length != 0) {
-        std::memcpy(copy.get(), data, length);
+        std::memcpy(copy, data, length);
     }
     copy[length] = 0x80;
-    std::memset(copy.get() + length + 1, 0, padded - length - kMinPadding);
-    StoreLittleEndian(copy.get() + padded - 8, static_cast<std::uint64_t>(length) * 8, 8);
+    std::memset(copy + length + 1, 0, padded - length - kMinPadding);
+    StoreLittleEndian(copy + padded - 8, static_cast<std::uint64_t>(length) * 8, 8);
 
     Md5State state;
     for (std::size_t offset = 0; offset < padded; offset += kBlockSize) {
-        Transform(state, copy.get() + offset);
+        Transform(state, copy + offset);
     }
-
-    unsigned char digest[16];
     StoreLittleEndian(digest, state.a, 4);
     StoreLittleEndian(digest + 4, state.b, 4);
     StoreLittleEndian(digest + 8, state.c, 4);
     StoreLittleEndian(digest + 12, state.d, 4);
+}
+
+// The text a score code is the digest of; returns its length.
+std::size_t ScoreCodeText(char (&text)[5 * 11], int level, int score, int erased) {
+    // "%d%d%d%d%d": five numbers of at most 11 characters each ("-2147483648").
+    char* end = text;
+    for (const int value : {kScoreCodeFirstNumber, kScoreCodeSecondNumber, level, score, erased}) {
+        end = std::to_chars(end, text + sizeof text, value).ptr;
+    }
+    return static_cast<std::size_t>(end - text);
+}
+
+} // namespace
+
+void Md5Text(char* out, const void* data, std::size_t length) {
+    unsigned char digest[16];
+    Md5Digest(digest, data, length);
     for (int i = 0; i < 16; ++i) {
         HexByte(out + 2 * i, digest[i]);
     }
     out[32] = '\0';
 }
 
-std::string ScoreCode(int level, int score, int erased) {
-    // "%d%d%d%d%d": five numbers of at most 11 characters each ("-2147483648").
+std::uint32_t ScoreCodeBits(int level, int score, int erased) {
     char text[5 * 11];
-    char* end = text;
-    for (const int value : {kScoreCodeFirstNumber, kScoreCodeSecondNumber, level, score, erased}) {
-        end = std::to_chars(end, text + sizeof text, value).ptr;
-    }
+    unsigned char digest[16];
+    Md5Digest(digest, text, ScoreCodeText(text, level, score, erased));
+    return std::uint32_t{digest[0]} << 24 | std::uint32_t{digest[1]} << 16 |
+           std::uint32_t{digest[2]} << 8 | std::uint32_t{digest[3]};
+}
+
+std::string ScoreCode(int level, int score, int erased) {
+    char text[5 * 11];
     char digest[33];
-    Md5Text(digest, text, static_cast<std::size_t>(end - text));
+    Md5Text(digest, text, ScoreCodeText(text, level, score, erased));
     digest[8] = '\0';
     return digest;
 }

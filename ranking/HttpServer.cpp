@@ -180,6 +180,10 @@ struct HttpServer::Exchange {
     bool answered = false;
     int status = 0;
     std::size_t sentBytes = 0;
+    // Slow: queued for the slow lane, its connection suspended; the lane's answer, sent when
+    // the connection is resumed.
+    bool queued = false;
+    std::optional<HttpResponse> slowAnswer;
     Clock::time_point started = Clock::now();
 };
 
@@ -197,9 +201,64 @@ HttpServer::HttpServer(Options options, Handler& handler)
                                              : AddressKey::of(m_options.trustedProxy)) {}
 
 HttpServer::~HttpServer() {
+    stopSlowLane();
     if (m_daemon)
         MHD_stop_daemon(m_daemon);
     stopWatching();
+}
+
+bool HttpServer::queueSlow(void* connection, Exchange& exchange) {
+    std::lock_guard lock(m_slowMutex);
+    if (m_slowStopping || m_slowJobs.size() >= m_options.slowQueue)
+        return false;
+    // Suspended before the job is visible to the lane, so that it is never resumed first.
+    MHD_suspend_connection(static_cast<MHD_Connection*>(connection));
+    exchange.queued = true;
+    m_slowJobs.push_back({connection, &exchange});
+    m_slowWake.notify_one();
+    return true;
+}
+
+void HttpServer::answerSlow() {
+    for (;;) {
+        SlowJob job{};
+        {
+            std::unique_lock lock(m_slowMutex);
+            m_slowWake.wait(lock, [&] { return m_slowStopping || !m_slowJobs.empty(); });
+            if (m_slowJobs.empty())
+                return;
+            job = m_slowJobs.front();
+            m_slowJobs.pop_front();
+        }
+        try {
+            job.exchange->slowAnswer = m_handler.handle(job.exchange->request);
+        } catch (const std::exception& e) {
+            writeErr(std::string("sinkwin-ranking: ") + e.what() + "\n");
+            job.exchange->slowAnswer = HttpResponse::text(500, "internal error\n");
+        }
+        MHD_resume_connection(static_cast<MHD_Connection*>(job.connection));
+    }
+}
+
+void HttpServer::stopSlowLane() {
+    std::deque<SlowJob> left;
+    {
+        std::lock_guard lock(m_slowMutex);
+        m_slowStopping = true;
+        left.swap(m_slowJobs);
+    }
+    m_slowWake.notify_all();
+    // Requests no thread took up any more are answered at once; those being answered are
+    // waited for. Every connection is resumed before the library is stopped.
+    for (const SlowJob& job : left) {
+        HttpResponse busy = HttpResponse::text(503, "the server is shutting down\n");
+        busy.headers.emplace_back("Retry-After", "1");
+        job.exchange->slowAnswer = std::move(busy);
+        MHD_resume_connection(static_cast<MHD_Connection*>(job.connection));
+    }
+    for (std::thread& thread : m_slowThreads)
+        thread.join();
+    m_slowThreads.clear();
 }
 
 void HttpServer::onConnection(void* connectionPointer, void** socketContext, bool started) {
@@ -269,8 +328,8 @@ bool HttpServer::start(std::string* error) {
     sockaddr_in v4{};
     sockaddr_in6 v6{};
     const sockaddr* address = nullptr;
-    unsigned flags =
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC |
+                     MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
     if (inet_pton(AF_INET, m_options.host.c_str(), &v4.sin_addr) == 1) {
         v4.sin_family = AF_INET;
         v4.sin_port = htons(static_cast<uint16_t>(m_options.port));
@@ -305,6 +364,8 @@ bool HttpServer::start(std::string* error) {
         return false;
     }
     m_watcher = std::thread([this] { watchHeaders(); });
+    for (unsigned i = 0; i < std::max(1u, m_options.slowThreads); ++i)
+        m_slowThreads.emplace_back([this] { answerSlow(); });
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info ? info->port : m_options.port;
     return true;
@@ -321,6 +382,11 @@ bool HttpServer::drainAndStop(std::chrono::milliseconds limit) {
     while (m_inFlight > 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool drained = m_inFlight == 0;
+    stopSlowLane();
+    // The answers of the slow requests resumed last are given a moment to go out.
+    const Clock::time_point sent = Clock::now() + std::chrono::milliseconds(200);
+    while (m_inFlight > 0 && Clock::now() < sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     stopWatching();
@@ -402,6 +468,13 @@ int HttpServer::onRequest(void* connectionPointer, const char* url, const char* 
         *uploadSize = 0;
         return true;
     }
+    if (exchange->queued) { // resumed: the slow lane's answer is in
+        if (!exchange->slowAnswer)
+            return true;
+        const HttpResponse response = std::move(*exchange->slowAnswer);
+        exchange->slowAnswer.reset();
+        return send(connection, *exchange, response, false);
+    }
     if (*uploadSize > 0) {
         std::string& body = exchange->request.body;
         if (!exchange->tooLarge && body.size() + *uploadSize <= exchange->bodyLimit) {
@@ -419,6 +492,13 @@ int HttpServer::onRequest(void* connectionPointer, const char* url, const char* 
     if (exchange->tooLarge)
         return send(connection, *exchange, HttpResponse::text(413, "request body too large\n"),
                     true);
+    if (m_handler.slow(exchange->request)) {
+        if (queueSlow(connection, *exchange))
+            return true;
+        HttpResponse busy = HttpResponse::text(503, "too many requests waiting; try again\n");
+        busy.headers.emplace_back("Retry-After", "1");
+        return send(connection, *exchange, busy, false);
+    }
     HttpResponse response;
     try {
         response = m_handler.handle(exchange->request);

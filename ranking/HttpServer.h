@@ -6,12 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 struct MHD_Daemon;
 
@@ -21,6 +23,12 @@ struct MHD_Daemon;
 // of one client (AddressKey: an IPv4 address, an IPv6 /64), the time a request's headers may
 // take and its body, refuses ambiguous framing, counts requests in flight, writes one log line
 // per request to stderr, and drains on shut-down.
+//
+// A request the handler calls slow (a replay to play through, a commit to wait for) is not
+// answered on the polling thread, which would leave every other connection of that thread
+// waiting: its connection is suspended, a thread of the slow lane answers it, and the polling
+// thread sends the answer once the connection is resumed. The lane has its threads and a
+// bounded queue; a slow request that finds the queue full is answered 503 at once.
 class HttpServer {
 public:
     struct Options {
@@ -38,6 +46,10 @@ public:
         // not in this long after the connection opened or the previous answer was done.
         unsigned timeoutSeconds = 15;
         std::size_t headerMemory = 16 * 1024; // request line and headers; beyond: 431
+        // Threads that answer slow requests (most of their time is spent waiting on the
+        // database, so more than cores), and how many slow requests may wait for one.
+        unsigned slowThreads = 16;
+        unsigned slowQueue = 256;
         bool log = true;
     };
 
@@ -51,6 +63,9 @@ public:
                                       std::optional<HttpResponse>* early) = 0;
         // Answers a whole request.
         virtual HttpResponse handle(const HttpRequest& request) = 0;
+        // Whether `handle` may take long for this request: it is then called on a thread of
+        // the slow lane rather than on the one polling the connection.
+        virtual bool slow(const HttpRequest& /*request*/) { return false; }
     };
 
     HttpServer(Options options, Handler& handler);
@@ -85,6 +100,20 @@ private:
     int m_port = 0;
     std::atomic<int> m_inFlight{0};
     std::atomic<bool> m_draining{false};
+
+    // The slow lane: suspended connections with their requests, answered in turn.
+    struct SlowJob {
+        void* connection;
+        Exchange* exchange;
+    };
+    bool queueSlow(void* connection, Exchange& exchange);
+    void answerSlow();
+    void stopSlowLane();
+    std::mutex m_slowMutex;
+    std::condition_variable m_slowWake;
+    std::deque<SlowJob> m_slowJobs;
+    bool m_slowStopping = false;
+    std::vector<std::thread> m_slowThreads;
 
     // The header deadline. The library's timeout restarts at every byte, so that a client
     // sending one byte at a time would hold its connection for ever: a thread of this class

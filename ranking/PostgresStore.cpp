@@ -32,6 +32,35 @@ constexpr const char* kMigrations[] = {
     " token TEXT PRIMARY KEY, seed BIGINT NOT NULL, issued_ms BIGINT NOT NULL,"
     " used_ms BIGINT, entry_id BIGINT);"
     "CREATE INDEX tickets_unused ON tickets (issued_ms) WHERE used_ms IS NULL;",
+    // The board's tally (StoreStatements.h): counted from the entries kept so far, then kept
+    // by the database itself on every insert and delete, in the same transaction. An entry
+    // counts in the stripe of its id (of 8), so that transactions inserting on one level at
+    // once change different rows and do not wait for each other's commit.
+    "CREATE TABLE tally_spans (span INTEGER PRIMARY KEY);"
+    "INSERT INTO tally_spans VALUES (0), (4), (8), (12), (16), (20), (24), (28), (32), (36), (40);"
+    "CREATE TABLE board_tally ("
+    " level INTEGER NOT NULL, span INTEGER NOT NULL, prefix BIGINT NOT NULL,"
+    " stripe INTEGER NOT NULL, entries BIGINT NOT NULL,"
+    " PRIMARY KEY (level, span, prefix, stripe));"
+    "INSERT INTO board_tally (level, span, prefix, stripe, entries)"
+    " SELECT level, span, (score * 131072::bigint + erased) >> span, id % 8, COUNT(*)"
+    " FROM results, tally_spans GROUP BY 1, 2, 3, 4;"
+    "CREATE FUNCTION results_tally() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP = 'INSERT' THEN"
+    "  INSERT INTO board_tally (level, span, prefix, stripe, entries)"
+    "  SELECT NEW.level, span, (NEW.score * 131072::bigint + NEW.erased) >> span, NEW.id % 8, 1"
+    "  FROM tally_spans ORDER BY span DESC"
+    "  ON CONFLICT (level, span, prefix, stripe) DO UPDATE"
+    "  SET entries = board_tally.entries + 1;"
+    " ELSE"
+    "  UPDATE board_tally SET entries = entries - 1"
+    "  WHERE level = OLD.level AND stripe = OLD.id % 8 AND (span, prefix) IN"
+    "  (SELECT span, (OLD.score * 131072::bigint + OLD.erased) >> span FROM tally_spans);"
+    " END IF;"
+    " RETURN NULL;"
+    " END $$;"
+    "CREATE TRIGGER results_tally AFTER INSERT OR DELETE ON results"
+    " FOR EACH ROW EXECUTE FUNCTION results_tally();",
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 

@@ -259,6 +259,12 @@ std::size_t RankingService::bodyLimit(const HttpRequest& head, std::optional<Htt
     return kBodyLimit;
 }
 
+bool RankingService::slow(const HttpRequest& request) {
+    return request.method == "POST" &&
+           (request.path == "/submit" || request.path == "/api/results" ||
+            request.path == "/api/import");
+}
+
 HttpResponse RankingService::handle(const HttpRequest& request) {
     try {
         return route(request);

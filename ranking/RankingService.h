@@ -51,6 +51,8 @@ public:
 
     std::size_t bodyLimit(const HttpRequest& head, std::optional<HttpResponse>* early) override;
     HttpResponse handle(const HttpRequest& request) override;
+    // Hand-ins (a replay played through, a commit waited for) and imports.
+    bool slow(const HttpRequest& request) override;
 
 private:
     HttpResponse route(const HttpRequest& request);

@@ -1,8 +1,16 @@
 #include "ranking/SqlStore.h"
 
+#include "common/ResultCheck.h"
 #include "common/ResultRanking.h"
 
+#include <algorithm>
+#include <tuple>
+
 using StoreStatements::Id;
+
+// Every result the board takes has a key of its own within the tally's 44 bits.
+static_assert(ResultCheck::kMinScore >= 0 && ResultCheck::kMinErased >= 0);
+static_assert(ResultCheck::kMaxErased < (1 << 17) && ResultCheck::kMaxScore < (1 << 27));
 namespace Column = StoreStatements::EntryColumn;
 
 BoardEntry SqlStore::entryOf(const Row& row) {
@@ -50,10 +58,10 @@ int SqlStore::rankOf(const Submission& result) {
     return rankOf(direct, result);
 }
 
-int SqlStore::positionOf(Session& session, const BoardEntry& entry) {
+int SqlStore::tiedBefore(Session& session, const BoardEntry& entry) {
     const Submission& r = entry.result;
     std::int64_t before = 0;
-    session.run(Id::CountBefore, {r.level, r.score, r.erased, entry.id},
+    session.run(Id::CountTiedBefore, {r.level, r.score, r.erased, entry.id},
                 [&](const Row& row) { before = row.integer(0); });
     return static_cast<int>(before);
 }
@@ -110,10 +118,21 @@ RankingStore::Added SqlStore::add(const NewEntry& entry) {
 
 void SqlStore::addGroup(std::span<GroupCommit::Job* const> group) {
     const auto pendingAt = [&](std::size_t i) { return static_cast<PendingAdd*>(group[i]); };
+    // In board order (level, then best first): every insert changes the tally's rows above
+    // it, so two groups that take those row locks in one order never wait for each other in a
+    // circle. Equal results keep the order they came in.
+    std::vector<PendingAdd*> ordered(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i)
+        ordered[i] = pendingAt(i);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const PendingAdd* a, const PendingAdd* b) {
+        const Submission& x = a->entry.result;
+        const Submission& y = b->entry.result;
+        return std::tuple(x.level, -x.score, -x.erased) < std::tuple(y.level, -y.score, -y.erased);
+    });
     try {
         transaction([&](Session& session) {
-            for (std::size_t i = 0; i < group.size(); ++i)
-                addIn(session, *pendingAt(i));
+            for (PendingAdd* pending : ordered)
+                addIn(session, *pending);
             return true;
         });
         return;
@@ -160,7 +179,7 @@ void SqlStore::addIn(Session& session, PendingAdd& pending) {
         added.outcome = outcome;
         if (outcome == Outcome::Stored || outcome == Outcome::Duplicate) {
             added.entry.rank = rankOf(session, added.entry.result);
-            added.position = positionOf(session, added.entry);
+            added.position = added.entry.rank - 1 + tiedBefore(session, added.entry);
         }
     };
     if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
@@ -206,10 +225,40 @@ void SqlStore::addIn(Session& session, PendingAdd& pending) {
     answered(Outcome::Stored);
 }
 
+std::optional<std::pair<std::int64_t, int>> SqlStore::keyAt(int level, int position) {
+    std::int64_t prefix = 0; // at the span above the widest: every key
+    std::int64_t before = position;
+    for (int span = kWidestSpan; span >= 0; span -= kSpanBits) {
+        bool found = false;
+        run(Id::TallyUnder, {level, span, prefix}, [&](const Row& row) {
+            if (found)
+                return;
+            const std::int64_t entries = row.integer(1);
+            if (before < entries) {
+                prefix = row.integer(0);
+                found = true;
+            } else {
+                before -= entries;
+            }
+        });
+        if (!found) // past the end, or the tally changed between two of these reads
+            return std::nullopt;
+    }
+    return std::pair{prefix, static_cast<int>(before)};
+}
+
 std::vector<BoardEntry> SqlStore::board(int level, int offset, int limit) {
     std::vector<BoardEntry> entries;
-    run(Id::Board, {level, limit, offset},
-        [&](const Row& row) { entries.push_back(entryOf(row)); });
+    const auto add = [&](const Row& row) { entries.push_back(entryOf(row)); };
+    // The first page from the top of the index; a later one from its first entry's key.
+    const auto key = offset > 0 ? keyAt(level, offset) : std::nullopt;
+    if (key)
+        run(Id::BoardFrom,
+            {level, key->first >> kErasedBits, key->first & ((1 << kErasedBits) - 1), limit,
+             key->second},
+            add);
+    else
+        run(Id::Board, {level, limit, offset}, add);
     if (!entries.empty())
         rankFrom(entries, offset, offset == 0 ? 1 : rankOf(entries.front().result));
     return entries;
@@ -230,7 +279,7 @@ std::vector<BoardEntry> SqlStore::findByName(int level, const std::string& name,
 
 int SqlStore::positionOf(const BoardEntry& entry) {
     Direct direct(*this);
-    return positionOf(direct, entry);
+    return rankOf(direct, entry.result) - 1 + tiedBefore(direct, entry);
 }
 
 bool SqlStore::remove(std::int64_t id) {

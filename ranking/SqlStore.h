@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,12 +87,20 @@ private:
     class Direct;
     void addGroup(std::span<GroupCommit::Job* const> group);
     static void addIn(Session& session, PendingAdd& pending);
+    // The tally's key: score << kErasedBits | erased; its spans (StoreStatements.h).
+    static constexpr int kErasedBits = 17;
+    static constexpr int kSpanBits = 4;
+    static constexpr int kWidestSpan = 40;
+    // The key of the entry at `position` (0 the best) of a level's board, and how many entries
+    // with that key stand before it; nothing past the board's end.
+    std::optional<std::pair<std::int64_t, int>> keyAt(int level, int position);
 
     std::int64_t single(StoreStatements::Id statement, std::initializer_list<Param> params);
     // The rank a result has on its level's board: one more than the entries better than it.
     static int rankOf(Session& session, const Submission& result);
     int rankOf(const Submission& result);
-    static int positionOf(Session& session, const BoardEntry& entry);
+    // How many entries of the same result stand before this one (they came earlier).
+    static int tiedBefore(Session& session, const BoardEntry& entry);
     static BoardEntry entryOf(const Row& row);
     static void rankFrom(std::vector<BoardEntry>& entries, int offset, int firstRank);
 

@@ -34,6 +34,28 @@ constexpr const char* kMigrations[] = {
     " token TEXT PRIMARY KEY, seed INTEGER NOT NULL, issued_ms INTEGER NOT NULL,"
     " used_ms INTEGER, entry_id INTEGER);"
     "CREATE INDEX tickets_unused ON tickets (issued_ms) WHERE used_ms IS NULL;",
+    // The board's tally (StoreStatements.h): counted from the entries kept so far, then kept
+    // by the database itself on every insert and delete, in the same transaction. Writers
+    // take turns here: every entry counts in stripe 0.
+    "CREATE TABLE tally_spans (span INTEGER PRIMARY KEY);"
+    "INSERT INTO tally_spans VALUES (0), (4), (8), (12), (16), (20), (24), (28), (32), (36), (40);"
+    "CREATE TABLE board_tally ("
+    " level INTEGER NOT NULL, span INTEGER NOT NULL, prefix INTEGER NOT NULL,"
+    " stripe INTEGER NOT NULL, entries INTEGER NOT NULL,"
+    " PRIMARY KEY (level, span, prefix, stripe)) WITHOUT ROWID;"
+    "INSERT INTO board_tally (level, span, prefix, stripe, entries)"
+    " SELECT level, span, (score * 131072 + erased) >> span, 0, COUNT(*)"
+    " FROM results, tally_spans GROUP BY 1, 2, 3;"
+    "CREATE TRIGGER results_tally_insert AFTER INSERT ON results BEGIN"
+    " INSERT INTO board_tally (level, span, prefix, stripe, entries)"
+    " SELECT NEW.level, span, (NEW.score * 131072 + NEW.erased) >> span, 0, 1 FROM tally_spans"
+    " WHERE true ON CONFLICT (level, span, prefix, stripe) DO UPDATE SET entries = entries + 1;"
+    " END;"
+    "CREATE TRIGGER results_tally_delete AFTER DELETE ON results BEGIN"
+    " UPDATE board_tally SET entries = entries - 1"
+    " WHERE level = OLD.level AND stripe = 0 AND (span, prefix) IN"
+    " (SELECT span, (OLD.score * 131072 + OLD.erased) >> span FROM tally_spans);"
+    " END;",
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 
@@ -121,6 +143,9 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect() {
     // by a power cut or a disk that fails.
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
                      "PRAGMA foreign_keys = ON;");
+    // An insert also changes the tally (its trigger), so it keeps a statement journal to undo
+    // itself alone: in memory, not in a temporary file a statement.
+    connection->exec("PRAGMA temp_store = MEMORY;");
     return connection;
 }
 

@@ -18,17 +18,29 @@ constexpr const char* kText[kCount] = {
     "SELECT {entry} FROM results WHERE game_digest = $1",
     // FindKey: submit_key
     "SELECT {entry} FROM results WHERE submit_key = $1",
-    // CountBetter: level, score, erased -> entries strictly better (the rank is one more)
-    "SELECT COUNT(*) FROM results WHERE level = $1 AND "
-    "(score > $2 OR (score = $2 AND erased > $3))",
-    // CountBefore: level, score, erased, id -> entries ahead on the board
-    "SELECT COUNT(*) FROM results WHERE level = $1 AND "
-    "(score > $2 OR (score = $2 AND (erased > $3 OR (erased = $3 AND id < $4))))",
+    // CountBetter: level, score, erased -> entries strictly better (the rank is one more): at
+    // each span, the tally of the siblings above the result's own prefix (CROSS JOIN: SQLite
+    // goes through the spans first, whatever it guesses about the tables' sizes)
+    "SELECT COALESCE(SUM(t.entries), 0) FROM tally_spans s CROSS JOIN board_tally t"
+    " WHERE t.level = $1 AND t.span = s.span"
+    " AND t.prefix > ((CAST($2 AS BIGINT) * 131072 + $3) >> s.span)"
+    " AND t.prefix < ((((CAST($2 AS BIGINT) * 131072 + $3) >> s.span) >> 4) + 1) * 16",
+    // CountTiedBefore: level, score, erased, id -> entries of the same result ahead of it
+    "SELECT COUNT(*) FROM results WHERE level = $1 AND score = $2 AND erased = $3 AND id < $4",
     // Board: level, limit, offset
     "SELECT {entry} FROM results WHERE level = $1 "
     "ORDER BY score DESC, erased DESC, id LIMIT $2 OFFSET $3",
-    // Count: level
-    "SELECT COUNT(*) FROM results WHERE level = $1",
+    // BoardFrom: level, score, erased, limit, skip -> entries from the first of this result on
+    // (`skip` of its ties passed over)
+    "SELECT {entry} FROM results WHERE level = $1 AND (score, erased) <= ($2, $3) "
+    "ORDER BY score DESC, erased DESC, id LIMIT $4 OFFSET $5",
+    // TallyUnder: level, span, prefix -> the tally of the prefixes at `span` under the prefix
+    // one span wider, best first
+    "SELECT prefix, SUM(entries) FROM board_tally WHERE level = $1 AND span = $2 "
+    "AND prefix >= CAST($3 AS BIGINT) * 16 AND prefix < (CAST($3 AS BIGINT) + 1) * 16 "
+    "GROUP BY prefix ORDER BY prefix DESC",
+    // Count: level -> the level's entries, from the widest span of the tally
+    "SELECT COALESCE(SUM(entries), 0) FROM board_tally WHERE level = $1 AND span = 40",
     // ByName: level, name, limit
     "SELECT {entry} FROM results WHERE level = $1 AND name = $2 "
     "ORDER BY score DESC, erased DESC, id LIMIT $3",

@@ -100,6 +100,10 @@ private slots:
             << one("3", "600", "2", code(3, 600, 2).toUpper()) << 1 << wrong << "";
         QTest::newRow("another level") << one("2", "600", "2", code(3, 600, 2)) << 1 << wrong << "";
         QTest::newRow("empty code") << one("1", "0", "0", "") << 1 << wrong << "";
+        QTest::newRow("a digit more") << one("3", "600", "2", code(3, 600, 2) + "0") << 1 << wrong
+                                      << "";
+        QTest::newRow("a sign in place of a digit")
+            << one("3", "600", "2", "+" + code(3, 600, 2).mid(1)) << 1 << wrong << "";
         // Two results, one code: the real one passes, the one no game can produce does not.
         QTest::newRow("shared code, the real result")
             << one("3", "6000", "10", "e85715c3") << 0 << ok << "";

@@ -186,8 +186,10 @@ void ScoreCodeTest::scoreCodeMatchesOpenSslOnManyTriples() {
     for (const Triple& t : triples) {
         const std::string code = ScoreCode(t.level, t.score, t.erased);
         const QByteArray expected = OpenSslMd5Hex(MessageText(t.level, t.score, t.erased)).left(8);
+        // The code as a number is the same digest.
         if (code.size() != 8 || !IsLowercaseHex(code) ||
-            QByteArray::fromStdString(code) != expected) {
+            QByteArray::fromStdString(code) != expected ||
+            ScoreCodeBits(t.level, t.score, t.erased) != expected.toUInt(nullptr, 16)) {
             QFAIL(
                 qPrintable(QStringLiteral("level %1 score %2 erased %3: got \"%4\", expected %5")
                                .arg(t.level)

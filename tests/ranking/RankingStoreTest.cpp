@@ -27,6 +27,8 @@ private slots:
     void addAndDuplicate();
     void boardOrderIsTheCheckersRanking_data() { backends(); }
     void boardOrderIsTheCheckersRanking();
+    void ranksAreCountsOfBetterEntries_data() { backends(); }
+    void ranksAreCountsOfBetterEntries();
     void findMoveAndRemove_data() { backends(); }
     void findMoveAndRemove();
     void namesKeepEveryCharacter_data() { backends(); }
@@ -170,6 +172,56 @@ void RankingStoreTest::boardOrderIsTheCheckersRanking() {
         ++i;
     });
     QCOMPARE(i, board.size());
+}
+
+void RankingStoreTest::ranksAreCountsOfBetterEntries() {
+    QFETCH(bool, postgres);
+    auto store = freshStore(postgres);
+    // Results across the whole range, many of them close (a point or an erased dialog apart,
+    // at the bounds of the ranges), many tied; some removed again.
+    std::mt19937 random(11);
+    const int scores[] = {0, 100, 200, 6400, 6500, 131000, 99999900, 100000000};
+    const int erased[] = {0, 1, 2, 15, 16, 17, 4095, 4096, 99999, 100000};
+    const auto pick = [&](const auto& values) { return values[random() % std::size(values)]; };
+    std::vector<BoardEntry> kept;
+    for (int i = 0; i < 160; ++i) {
+        const int score = random() % 3 == 0 ? 100 * static_cast<int>(random() % 1000001)
+                                            : pick(scores);
+        kept.push_back(store->add(result(3, score, pick(erased), "n" + std::to_string(i)), i).entry);
+    }
+    store->add(result(2, 100, 1, "other level"), 1);
+    for (int i = 0; i < 30; ++i) {
+        const std::size_t at = random() % kept.size();
+        QVERIFY(store->remove(kept[at].id));
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    QCOMPARE(store->count(3), int(kept.size()));
+    QCOMPARE(store->count(2), 1);
+    for (const BoardEntry& entry : kept) {
+        int better = 0, tiedBefore = 0;
+        for (const BoardEntry& other : kept) {
+            const Submission &a = other.result, &b = entry.result;
+            better += a.score > b.score || (a.score == b.score && a.erased > b.erased);
+            tiedBefore += a.score == b.score && a.erased == b.erased && other.id < entry.id;
+        }
+        const std::vector<BoardEntry> found = store->findByName(3, entry.result.name, 1);
+        QCOMPARE(found.size(), std::size_t(1));
+        QCOMPARE(found[0].rank, better + 1);
+        QCOMPARE(store->positionOf(entry), better + tiedBefore);
+    }
+    // A page from any position (found by the tally, ties split across pages) is that part of
+    // the whole board, ranks included; past the end there is nothing.
+    const std::vector<BoardEntry> whole = store->board(3, 0, 1000);
+    QCOMPARE(whole.size(), kept.size());
+    for (std::size_t offset = 1; offset < whole.size(); ++offset) {
+        const std::vector<BoardEntry> page = store->board(3, int(offset), 3);
+        QCOMPARE(page.size(), std::min<std::size_t>(3, whole.size() - offset));
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            QCOMPARE(page[i].id, whole[offset + i].id);
+            QCOMPARE(page[i].rank, whole[offset + i].rank);
+        }
+    }
+    QVERIFY(store->board(3, int(whole.size()), 3).empty());
 }
 
 void RankingStoreTest::findMoveAndRemove() {
