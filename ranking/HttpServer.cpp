@@ -360,7 +360,8 @@ bool HttpServer::start(std::string* error) {
     m_daemon = MHD_start_daemon(flags, 0, &acceptPolicy, this, &accessHandler, this,
                                 MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     if (!m_daemon) {
-        *error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
+        *error =
+            "cannot listen on address " + m_options.host + ":" + std::to_string(m_options.port);
         return false;
     }
     m_watcher = std::thread([this] { watchHeaders(); });

@@ -73,6 +73,27 @@ die() {
     exit 125
 }
 
+# A private session bus's configuration, written to FILE, listening on
+# $DBUS_SESSION_BUS_ADDRESS, that lets in the desktop's user and this script's; EXTRA (lines of
+# XML) goes in as it stands.
+#   write_bus_config FILE [EXTRA]
+write_bus_config() {
+    cat >"$1" <<EOF
+<busconfig>
+  <type>session</type>
+  <listen>$DBUS_SESSION_BUS_ADDRESS</listen>
+  <auth>EXTERNAL</auth>
+${2:-}
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+}
+
 take_shot() {
     local file=$1
     mkdir -p "$(dirname "$file")" || return 1
@@ -239,20 +260,7 @@ start_sway_desktop() {
     export SWAYSOCK=$run/sway.sock
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus
 
-    # A session bus that lets in the desktop's user and this script's.
-    cat >"$work_dir/bus.conf" <<EOF
-<busconfig>
-  <type>session</type>
-  <listen>$DBUS_SESSION_BUS_ADDRESS</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
+    write_bus_config "$work_dir/bus.conf"
     # waybar with the tray alone, as a 24 px bar at the top. A "bar { swaybar_command }" block
     # does not start it; sway's exec does.
     cat >"$work_dir/waybar.json" <<EOF

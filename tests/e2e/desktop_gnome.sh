@@ -49,20 +49,7 @@ start_gnome_desktop() {
 
     # The session bus lets in the shell's user and this script's, and starts the session's
     # services (dconf's settings); the system bus has nothing to start.
-    cat >"$work_dir/bus.conf" <<EOF
-<busconfig>
-  <type>session</type>
-  <listen>$DBUS_SESSION_BUS_ADDRESS</listen>
-  <auth>EXTERNAL</auth>
-  <standard_session_servicedirs/>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
+    write_bus_config "$work_dir/bus.conf" "  <standard_session_servicedirs/>"
     sed -e 's|<type>session</type>|<type>system</type>|' \
         -e "s|<listen>.*</listen>|<listen>unix:path=$run/system_bus</listen>|" \
         -e '/standard_session_servicedirs/d' \

@@ -64,19 +64,7 @@ start_kde_desktop() {
     mkdir -m 700 "$run" || die "no runtime folder"
     mkdir -m 700 "$run/tmp" || die "no temporary folder for kwin"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$run/bus
-    cat >"$work_dir/bus.conf" <<EOF
-<busconfig>
-  <type>session</type>
-  <listen>$DBUS_SESSION_BUS_ADDRESS</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
+    write_bus_config "$work_dir/bus.conf"
     {
         echo '#!/bin/sh'
         echo "echo \"\$WAYLAND_DISPLAY \$DISPLAY\" >$run/displays.new && mv $run/displays.new $run/displays"

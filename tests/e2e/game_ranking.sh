@@ -126,7 +126,8 @@ grep -qx "1,$score,$erased,$code,verified" <<<"$replayed" ||
     fail "sinkwin-check --replay does not verify the downloaded replay: $replayed"
 note "downloaded replay verified: $(tr '\n' '|' <<<"$replayed")"
 
-# The answer is kept, --results shows it, and handing the game in again is a repeat.
+# The answer is kept, --results shows it, and handing the game in again (with the same key, as
+# a player whose first answer got lost would) is answered as the first time: the same entry.
 sent=$(dirname "$RESULTS_LOG")/sent.csv
 grep -q "^${replay##*/},$ranking_url,ok,live,$id,$rank," "$sent" ||
     fail "sent.csv does not keep the answer: $(cat "$sent" 2>&1)"
@@ -136,7 +137,7 @@ grep -Eq "^ *1 +$score +$erased +$code +[0-9T:+-]+ +live #$rank$" <<<"$listing" 
     fail "sinkwin --results does not say the game was handed in live at rank $rank"
 again=$(env -u DISPLAY "$SINKWIN" --send "${replay##*/}") ||
     fail "sinkwin --send of the game again ends with status $?: $again"
-[[ $again == *": duplicate"* ]] || fail "sinkwin --send of the game again: '$again'"
+[[ $again == *": live #$rank (entry $id)"* ]] || fail "sinkwin --send of the game again: '$again'"
 note "sinkwin --send again: $again"
 
 keys_to "$send_id" Escape
