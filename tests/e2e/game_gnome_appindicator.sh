@@ -16,44 +16,16 @@ TEST_NAME=game_gnome_appindicator
 source "$(dirname "$0")/game_lib.sh"
 # shellcheck source=gnome_lib.sh
 source "$(dirname "$0")/gnome_lib.sh"
+# shellcheck source=status_notifier_lib.sh
+source "$(dirname "$0")/status_notifier_lib.sh"
 
 [[ -n ${SINKWIN_E2E_GNOME_SHOTS:-} ]] ||
     fail "this test wants the GNOME desktop with the extension (desktop.sh --gnome --appindicator)"
 
-readonly WATCHER=(org.kde.StatusNotifierWatcher /StatusNotifierWatcher org.kde.StatusNotifierWatcher)
-
-# The game's item: the bus name of the entry of the watcher's list that the game's process
-# owns, or nothing. (The extension's watcher lists an item as NAME@PATH.)
-item_name() {
-    local entry name owner
-    for entry in $(busctl --user --json=short get-property "${WATCHER[@]}" \
-        RegisteredStatusNotifierItems | jq -r '.data[]'); do
-        name=${entry%%[@/]*}
-        owner=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-            GetConnectionUnixProcessID s "$name" 2>/dev/null | cut -d' ' -f2)
-        [[ $owner == "$game_pid" ]] && echo "$name" && return 0
-    done
-    return 1
-}
-# Which of the six icons the item shows now (see closest_icon): its largest pixmap (ARGB32,
-# bytes in network order) drawn over white.
-item_icon() {
-    local w h
-    busctl --user --json=short get-property "$item" /StatusNotifierItem org.kde.StatusNotifierItem \
-        IconPixmap | jq -r '.data | max_by(.[0]) | "\(.[0]) \(.[1]) \(.[2] | map(tostring) | join(" "))"' \
-        >"$WORK/pixmap.txt" || return 1
-    read -r w h _ <"$WORK/pixmap.txt"
-    cut -d' ' -f3- "$WORK/pixmap.txt" |
-        perl -ne 'my @b = split; print pack("C*", @b[map { ($_ + 1, $_ + 2, $_ + 3, $_) } grep { $_ % 4 == 0 } 0 .. $#b])' |
-        convert -size "${w}x$h" -depth 8 rgba:- -background white -flatten "$WORK/item-icon.png" || return 1
-    closest_icon "$WORK/item-icon.png" white
-}
-item_icon_is() { [[ $(item_icon | cut -d' ' -f1) == "$1" ]]; }
-
 # The extension's button of the game's item in the top bar, in the shell's JavaScript.
 icon_js() {
     echo "Main.panel._rightBox.get_children().map(c => c.get_first_child())
-        .find(a => a && a._indicator && a._indicator.busName === '$item')"
+        .find(a => a && a._indicator && a._indicator.busName === '$item_name')"
 }
 # "X Y W H VISIBLE" of the icon's button in the top bar, or nothing.
 panel_icon() {
@@ -81,7 +53,7 @@ menu_is_closed() { [[ $(shell_eval "$(icon_js).menu.isOpen") == false ]]; }
 
 # The menu as the extension shows it, one entry a line: submenu entries indented, separators
 # as "-", check items with "[x]" or "[ ]", insensitive entries marked "(disabled)".
-menu_text() {
+shown_menu_text() {
     shell_eval "const PopupMenu = imports.ui.popupMenu;
         const list = (menu, indent) => menu._getMenuItems().flatMap(i => {
             if (i instanceof PopupMenu.PopupSeparatorMenuItem)
@@ -98,7 +70,7 @@ menu_text() {
 # Opens the menu with a click on the icon (unless it is open) and clicks its entry labelled $1
 # with the shell's pointer: the extension sends the click to the game over com.canonical.dbusmenu.
 # (The shell draws its menus above the joke dialogs, and holds the pointer while one is open.)
-click_menu() {
+click_shown_menu() {
     menu_is_open || click_icon 1
     wait_for 5 menu_is_open || fail "a click on the icon opens no menu"
     local x y
@@ -106,23 +78,23 @@ click_menu() {
             .find(i => i.label && i.label.text === '$1');
         if (item) { const [x, y] = item.get_transformed_position(), [w, h] = item.get_size();
             [Math.round(x + w / 2), Math.round(y + h / 2)].join(' ') } else ''")"
-    [[ -n $y ]] || fail "no menu entry '$1' in: $(menu_text | tr '\n' '|')"
+    [[ -n $y ]] || fail "no menu entry '$1' in: $(shown_menu_text | tr '\n' '|')"
     shell_click "$x" "$y"
     wait_for 5 menu_is_closed || fail "the menu stays open after a click on '$1'"
 }
 
 on_fail() {
-    echo "   menu: $(menu_text 2>/dev/null | tr '\n' '|')" >&2
+    echo "   menu: $(shown_menu_text 2>/dev/null | tr '\n' '|')" >&2
     sed 's/^/   game: /' "$WORK/game.log" >&2
 }
 
 start_game
-item=
-wait_for 10 eval 'item=$(item_name)' || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
+wait_for 10 item_registered || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
+read -r item_name item_path <<<"$(item_address)"
 wait_for 5 in_panel || fail "the game's icon does not show in the top bar"
 read -r ix iy iw ih _ <<<"$(panel_icon)"
 panel=$(shell_eval 'Main.panel.height')
-note "item $item, its icon ${iw}x$ih at $ix,$iy in the top bar ($panel px): $(shot icon)"
+note "item $item_name$item_path, its icon ${iw}x$ih at $ix,$iy in the top bar ($panel px): $(shot icon)"
 ((iy == 0 && ih <= panel && ix > 512)) || fail "the icon is not in the right half of the top bar"
 wait_for 5 item_icon_is 128 || fail "the icon is not the program icon ($(item_icon))"
 [[ -z $(window_titled "Sinkwin") ]] || fail "the game shows its window although the top bar hosts its icon"
@@ -132,11 +104,11 @@ click_icon 1
 wait_for 5 menu_is_open || fail "a click on the icon opens no menu"
 # shellcheck disable=SC2034 # read by the condition that wait_for evals
 expected_menu=$'スタート(S)\nストップ(T) (disabled)\nレベル(L)\n  めちゃかんたん [x]\n  かんたん [ ]\n  ふつう [ ]\n  むずい [ ]\n  超人 [ ]\n-\nバージョン情報(A)...\n終了(X)'
-wait_for 5 eval '[[ $(menu_text) == "$expected_menu" ]]' || fail "the menu is: $(menu_text | tr '\n' '|')"
+wait_for 5 eval '[[ $(shown_menu_text) == "$expected_menu" ]]' || fail "the menu is: $(shown_menu_text | tr '\n' '|')"
 note "menu: $(shot menu)"
 
 # Start: five hearts; a joke dialog enters from above and sinks; one is erased.
-click_menu 'スタート(S)'
+click_shown_menu 'スタート(S)'
 wait_for 5 item_icon_is 164 || fail "Start does not show the five hearts ($(item_icon))"
 note "game started: $(item_icon)"
 expect_sinking_dialog
@@ -145,7 +117,7 @@ wait_for 90 erase_one || fail "no dialog was erased by a click on its button"
 note "a dialog erased: $(shot erased)"
 
 # Stop (unless the game is over already): the report, with a code the checker accepts.
-stop_for_report click_menu 'ストップ(T)'
+stop_for_report click_shown_menu 'ストップ(T)'
 [[ -z $(joke_dialogs) ]] || fail "joke dialogs outlive the game"
 wait_for 5 item_icon_is 128 || fail "the icon is not the program icon while the report is open"
 [[ -z $(window_titled "Sinkwin") ]] || fail "the game's window has come up beside the icon"
@@ -178,7 +150,7 @@ xdotool mousemove $((ax + aw / 2)) $((ay + ah - 22)) click 1
 wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
 
 # Exit ends the program; the icon leaves the top bar.
-click_menu '終了(X)'
+click_shown_menu '終了(X)'
 wait_for 10 eval '! game_running' || fail "Exit does not end the program"
 wait "$game_pid" || fail "the program ended with status $? after Exit"
 wait_for 5 eval '[[ -z $(panel_icon) ]]' || fail "the icon stays in the top bar after Exit"

@@ -11,14 +11,19 @@ readonly ITEM=org.kde.StatusNotifierItem
 readonly MENU=com.canonical.dbusmenu
 
 # The game's item: the bus name and object path of the entry of the watcher's list that the
-# game's process owns ("NAME PATH"), or nothing.
+# game's process owns ("NAME PATH"), or nothing. A watcher lists an item as NAME, NAME/PATH or
+# (GNOME's AppIndicator extension) NAME@PATH.
 item_address() {
     local entry name path owner
     for entry in $(busctl --user --json=short get-property "${WATCHER[@]}" \
         RegisteredStatusNotifierItems | jq -r '.data[]'); do
-        name=${entry%%/*}
+        name=${entry%%[@/]*}
         path=/StatusNotifierItem
-        [[ $entry == */* ]] && path=/${entry#*/}
+        if [[ $entry == *@* ]]; then
+            path=${entry#*@}
+        elif [[ $entry == */* ]]; then
+            path=/${entry#*/}
+        fi
         owner=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
             GetConnectionUnixProcessID s "$name" 2>/dev/null | cut -d' ' -f2)
         [[ $owner == "$game_pid" ]] && echo "$name $path" && return 0
