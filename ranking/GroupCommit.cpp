@@ -8,7 +8,7 @@ void GroupCommit::run(Job& job) {
     m_waiting.push_back(&job);
     while (!job.done) {
         if (m_freeWriters == 0 || job.taken) {
-            m_finished.wait(lock);
+            job.wake.wait(lock);
             continue;
         }
         // A writer's place is free: this thread writes what waits now, its own job first in
@@ -30,10 +30,16 @@ void GroupCommit::run(Job& job) {
                     each->error = std::current_exception();
         }
         lock.lock();
-        for (Job* each : group)
+        // Each thread of the group is woken alone, and the first in line of those still
+        // waiting writes the next group: no thread wakes only to wait again.
+        for (Job* each : group) {
             each->done = true;
+            if (each != &job)
+                each->wake.notify_one();
+        }
         ++m_freeWriters;
-        m_finished.notify_all();
+        if (!m_waiting.empty())
+            m_waiting.front()->wake.notify_one();
     }
     lock.unlock();
     if (job.error)

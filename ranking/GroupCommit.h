@@ -28,6 +28,9 @@ public:
         friend class GroupCommit;
         bool taken = false; // by a writer, into its group
         bool done = false;
+        // Wakes the job's thread alone: when its group is written, or when it is first in line
+        // and a writer's place came free.
+        std::condition_variable wake;
     };
 
     // Writes a group in one transaction. It may set a job's error to fail that job alone; an
@@ -49,7 +52,6 @@ private:
     Writer m_write;
     std::size_t m_largest;
     std::mutex m_mutex;
-    std::condition_variable m_finished;
     std::vector<Job*> m_waiting;
     int m_freeWriters;
 };

@@ -47,8 +47,10 @@ public:
         unsigned timeoutSeconds = 15;
         std::size_t headerMemory = 16 * 1024; // request line and headers; beyond: 431
         // Threads that answer slow requests (most of their time is spent waiting on the
-        // database, so more than cores), and how many slow requests may wait for one.
-        unsigned slowThreads = 16;
+        // database, so more than cores), and how many slow requests may wait for one. The
+        // hand-ins waiting at once make the database's groups (GroupCommit): the more threads,
+        // the fewer syncs a hand-in.
+        unsigned slowThreads = 32;
         unsigned slowQueue = 256;
         bool log = true;
     };

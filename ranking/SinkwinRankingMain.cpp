@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     const unsigned places = settings.databaseThreads > 0
                                 ? settings.databaseThreads
                                 : std::max(1u, settings.http.threads * 3 / 4);
-    StoreGate gate(*store, static_cast<int>(places), kPlaceWait);
+    // Hand-ins come from the slow lane's threads only: as many places as those.
+    StoreGate gate(*store, static_cast<int>(places), kPlaceWait,
+                   static_cast<int>(std::max(1u, settings.http.slowThreads)));
     RankingService service(gate, settings.service);
     settings.http.trustedProxy = settings.service.trustedProxy;
     HttpServer server(settings.http, service);

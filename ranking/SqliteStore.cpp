@@ -146,6 +146,12 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect() {
     // An insert also changes the tally (its trigger), so it keeps a statement journal to undo
     // itself alone: in memory, not in a temporary file a statement.
     connection->exec("PRAGMA temp_store = MEMORY;");
+    // A checkpoint every 8000 pages of log (32 MB) rather than 1000: a commit changes the same
+    // few pages (the tally's, the indexes' ends) again and again, and a checkpoint writes each
+    // page once however often it was logged, with one sync of the database file; a rarer one
+    // writes and syncs far less for as many commits. A disk short of room still has one after
+    // every commit (roomIsShort).
+    connection->exec("PRAGMA wal_autocheckpoint = 8000;");
     return connection;
 }
 

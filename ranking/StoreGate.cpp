@@ -5,28 +5,31 @@
 
 class StoreGate::Place {
 public:
-    Place(StoreGate& gate, std::chrono::milliseconds wait) : m_gate(gate) {
+    // `handIn`: one of the places for hand-ins rather than for the other calls.
+    Place(StoreGate& gate, std::chrono::milliseconds wait, bool handIn = false)
+        : m_gate(gate), m_taken(handIn ? gate.m_handInsTaken : gate.m_taken) {
         std::unique_lock lock(gate.m_mutex);
         if (gate.m_stalled && gate.m_trying)
             throw Busy("the database did not answer lately; another request tries it");
-        if (!gate.m_freed.wait_for(lock, wait, [&] { return gate.m_taken < gate.m_places; }))
-            throw Busy("every place at the database is taken: " + std::to_string(gate.m_places) +
-                       " requests wait on it");
+        const int places = handIn ? gate.m_handIns : gate.m_places;
+        if (!gate.m_freed.wait_for(lock, wait, [&] { return m_taken < places; }))
+            throw Busy("every place at the database is taken: " + std::to_string(places) +
+                       (handIn ? " hand-ins wait on it" : " requests wait on it"));
         if (gate.m_stalled) {
             if (gate.m_trying) // while this call waited for its place
                 throw Busy("the database did not answer lately; another request tries it");
             gate.m_trying = m_trying = true;
         }
-        ++gate.m_taken;
+        ++m_taken;
     }
     ~Place() {
         {
             std::lock_guard lock(m_gate.m_mutex);
-            --m_gate.m_taken;
+            --m_taken;
             if (m_trying)
                 m_gate.m_trying = false;
         }
-        m_gate.m_freed.notify_one();
+        m_gate.m_freed.notify_all(); // a hand-in's place or another's
     }
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;
@@ -39,14 +42,17 @@ public:
 
 private:
     StoreGate& m_gate;
+    int& m_taken;
     bool m_trying = false;
 };
 
-StoreGate::StoreGate(RankingStore& store, int places, std::chrono::milliseconds wait)
-    : m_store(store), m_places(std::max(1, places)), m_wait(wait) {}
+StoreGate::StoreGate(RankingStore& store, int places, std::chrono::milliseconds wait, int handIns)
+    : m_store(store), m_places(std::max(1, places)), m_handIns(std::max(1, handIns)),
+      m_wait(wait) {}
 
-template <class Call> auto StoreGate::through(Call&& call, std::chrono::milliseconds wait) {
-    Place place(*this, wait);
+template <class Call>
+auto StoreGate::through(Call&& call, std::chrono::milliseconds wait, bool handIn) {
+    Place place(*this, wait, handIn);
     try {
         if constexpr (std::is_void_v<decltype(call())>) {
             call();
@@ -63,7 +69,7 @@ template <class Call> auto StoreGate::through(Call&& call, std::chrono::millisec
 }
 
 RankingStore::Added StoreGate::add(const NewEntry& entry) {
-    return through([&] { return m_store.add(entry); });
+    return through([&] { return m_store.add(entry); }, m_wait, true);
 }
 
 std::vector<BoardEntry> StoreGate::board(int level, int offset, int limit) {

@@ -12,6 +12,11 @@
 // that need no database would be answered.
 // - A call through the gate takes one of `places` (waiting at most `wait` for one), or is
 //   refused with Busy, which the server answers 503 at once.
+// - Hand-ins (add) have places of their own, `handIns` of them: a hand-in spends most of its
+//   time waiting for its group (GroupCommit), while the few threads that write the groups use
+//   the database. Were hand-ins to take the other calls' places, a group could never be larger
+//   than those places, and every sync would be shared by a few hand-ins only. The threads that
+//   hand in are bounded by the caller (the server's slow lane).
 // - Once a call got no answer in time (Timeout), the database counts as stalled: one call at
 //   a time tries it, the others are refused with Busy at once, until one is answered.
 class StoreGate : public RankingStore {
@@ -22,7 +27,7 @@ public:
         using Error::Error;
     };
 
-    StoreGate(RankingStore& store, int places, std::chrono::milliseconds wait);
+    StoreGate(RankingStore& store, int places, std::chrono::milliseconds wait, int handIns = 64);
 
     using RankingStore::add;
     Added add(const NewEntry& entry) override;
@@ -43,15 +48,18 @@ public:
 private:
     class Place;
     // Runs `call` on a place, waiting at most `wait` for one.
-    template <class Call> auto through(Call&& call, std::chrono::milliseconds wait);
+    template <class Call>
+    auto through(Call&& call, std::chrono::milliseconds wait, bool handIn = false);
     template <class Call> auto through(Call&& call) { return through(call, m_wait); }
 
     RankingStore& m_store;
     const int m_places;
+    const int m_handIns;
     const std::chrono::milliseconds m_wait;
     std::mutex m_mutex;
     std::condition_variable m_freed;
     int m_taken = 0;
+    int m_handInsTaken = 0;
     bool m_stalled = false; // the last answer was missed
     bool m_trying = false;  // a call tries the stalled database
 };

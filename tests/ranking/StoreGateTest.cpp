@@ -38,7 +38,10 @@ public:
     }
     bool healthy() override { return count(1) == 7; }
 
-    Added add(const NewEntry&) override { return {}; }
+    Added add(const NewEntry&) override {
+        count(1);
+        return {};
+    }
     std::vector<BoardEntry> board(int, int, int) override { return {}; }
     std::vector<BoardEntry> findByName(int, const std::string&, int) override { return {}; }
     int positionOf(const BoardEntry&) override { return 0; }
@@ -73,6 +76,7 @@ class StoreGateTest : public QObject {
 
 private slots:
     void placesAreBounded();
+    void handInsHavePlacesOfTheirOwn();
     void aStalledDatabaseIsTriedByOneCallAtATime();
 };
 
@@ -98,6 +102,26 @@ void StoreGateTest::placesAreBounded() {
     auto waiting = std::async(std::launch::async, [&] { return patient.count(1); });
     store.set(HeldStore::Answer::Answer);
     QCOMPARE(holding.get() + waiting.get(), 14);
+}
+
+// A hand-in waits mostly for its group: hand-ins neither take the other calls' places nor are
+// kept out by them, and are bounded by their own.
+void StoreGateTest::handInsHavePlacesOfTheirOwn() {
+    HeldStore store;
+    StoreGate gate(store, 1, 50ms, 2);
+    store.set(HeldStore::Answer::Hold);
+    auto page = std::async(std::launch::async, [&] { return gate.count(1); });
+    QVERIFY(waitUntil([&] { return store.waiting() == 1; }));
+    const RankingStore::NewEntry entry;
+    auto handIns = std::array{std::async(std::launch::async, [&] { gate.add(entry); }),
+                              std::async(std::launch::async, [&] { gate.add(entry); })};
+    QVERIFY(waitUntil([&] { return store.waiting() == 3; }));
+    QVERIFY_THROWS_EXCEPTION(StoreGate::Busy, gate.add(entry));
+    QVERIFY_THROWS_EXCEPTION(StoreGate::Busy, gate.count(1));
+    store.set(HeldStore::Answer::Answer);
+    QCOMPARE(page.get(), 7);
+    for (auto& handIn : handIns)
+        handIn.get();
 }
 
 void StoreGateTest::aStalledDatabaseIsTriedByOneCallAtATime() {
