@@ -19,12 +19,14 @@ constexpr const char* kText[kCount] = {
     // FindKey: submit_key
     "SELECT {entry} FROM results WHERE submit_key = $1",
     // CountBetter: level, score, erased -> entries strictly better (the rank is one more): at
-    // each span, the tally of the siblings above the result's own prefix (CROSS JOIN: SQLite
-    // goes through the spans first, whatever it guesses about the tables' sizes)
-    "SELECT COALESCE(SUM(t.entries), 0) FROM tally_spans s CROSS JOIN board_tally t"
+    // each span, the tally of the siblings above the result's own prefix. One subquery a span,
+    // so that each is a short range of the tally's key whatever the planner guesses: as a join
+    // of the two tables, PostgreSQL read the whole tally and matched it to the spans by hash.
+    "SELECT COALESCE(SUM(better), 0) FROM (SELECT (SELECT SUM(t.entries) FROM board_tally t"
     " WHERE t.level = $1 AND t.span = s.span"
     " AND t.prefix > ((CAST($2 AS BIGINT) * 131072 + $3) >> s.span)"
-    " AND t.prefix < ((((CAST($2 AS BIGINT) * 131072 + $3) >> s.span) >> 4) + 1) * 16",
+    " AND t.prefix < ((((CAST($2 AS BIGINT) * 131072 + $3) >> s.span) >> 4) + 1) * 16)"
+    " AS better FROM tally_spans s) AS spans",
     // CountTiedBefore: level, score, erased, id -> entries of the same result ahead of it
     "SELECT COUNT(*) FROM results WHERE level = $1 AND score = $2 AND erased = $3 AND id < $4",
     // Board: level, limit, offset
