@@ -70,6 +70,14 @@ FORGED = {"level": 5, "score": 100000000, "erased": 20000,
           "code": score_code(5, 100000000, 20000), "name": "md5sum"}
 
 
+def cleaned_folder(test):
+    """A temporary folder, removed after the test's other cleanups, which may need it (a
+    cluster to resume and stop)."""
+    folder = tempfile.TemporaryDirectory()
+    test.addCleanup(folder.cleanup)
+    return folder.name
+
+
 class Answers(unittest.TestCase):
     """A club's board, which also takes results by their code alone (--accept-unverified)."""
 
@@ -797,34 +805,34 @@ def hand_in_through_outages(server, prefix, count, finals, progress):
 
 class PostgresOutage(unittest.TestCase):
     def test_every_keyed_hand_in_is_answered_stored_once_through_restarts(self):
-        with tempfile.TemporaryDirectory() as folder:
-            cluster = PgCluster(os.path.join(folder, "pg"))
-            self.addCleanup(cluster.stop)
-            server = Server(cluster.new_database(), "--rate-limit", "0", "--accept-unverified",
-                            token=TOKEN)
-            self.addCleanup(server.stop, 9)
-            finals, progress = [], []
-            clients = [threading.Thread(target=hand_in_through_outages,
-                                        args=(server, f"c{t}", 150, finals, progress))
-                       for t in range(6)]
-            for client in clients:
-                client.start()
-            # The database is killed three times while hand-ins are being stored (pg_ctl's
-            # immediate stop: commits in flight are kept or lost as in a crash).
-            for outage in range(3):
-                seen = len(progress)
-                self.assertTrue(wait_until(lambda: len(progress) > seen + 30, timeout=60))
-                cluster.stop()
-                cluster.restart()
-            for client in clients:
-                client.join(timeout=120)
-            # Whatever an outage did to the first answer, the same hand-in again hears 201,
-            # never "duplicate" for its own result, and each is stored once.
-            self.assertEqual(len(finals), 6 * 150)
-            self.assertEqual({status for _, status in finals}, {201})
-            rows = export_rows(server)
-            self.assertEqual(sorted(r.split(",")[4] for r in rows),
-                             sorted(name for name, _ in finals))
+        folder = cleaned_folder(self)
+        cluster = PgCluster(os.path.join(folder, "pg"))
+        self.addCleanup(cluster.stop)
+        server = Server(cluster.new_database(), "--rate-limit", "0", "--accept-unverified",
+                        token=TOKEN)
+        self.addCleanup(server.stop, 9)
+        finals, progress = [], []
+        clients = [threading.Thread(target=hand_in_through_outages,
+                                    args=(server, f"c{t}", 150, finals, progress))
+                   for t in range(6)]
+        for client in clients:
+            client.start()
+        # The database is killed three times while hand-ins are being stored (pg_ctl's
+        # immediate stop: commits in flight are kept or lost as in a crash).
+        for outage in range(3):
+            seen = len(progress)
+            self.assertTrue(wait_until(lambda: len(progress) > seen + 30, timeout=60))
+            cluster.stop()
+            cluster.restart()
+        for client in clients:
+            client.join(timeout=120)
+        # Whatever an outage did to the first answer, the same hand-in again hears 201,
+        # never "duplicate" for its own result, and each is stored once.
+        self.assertEqual(len(finals), 6 * 150)
+        self.assertEqual({status for _, status in finals}, {201})
+        rows = export_rows(server)
+        self.assertEqual(sorted(r.split(",")[4] for r in rows),
+                         sorted(name for name, _ in finals))
 
 
 class TwoServersOnePostgres(unittest.TestCase):
@@ -905,78 +913,78 @@ class StalledPostgres(unittest.TestCase):
     def test_a_stopped_database_stalls_nothing_for_good(self):
         # Every process of PostgreSQL stopped (SIGSTOP): the server gives up on it within
         # --database-timeout (2 s here), and the pages that need no database answer throughout.
-        with tempfile.TemporaryDirectory() as folder:
-            cluster = PgCluster(os.path.join(folder, "pg"))
-            self.addCleanup(cluster.stop)
-            self.addCleanup(cluster.resume)  # first: a stopped cluster does not stop
-            server = Server(cluster.uri, "--rate-limit", "0", "--accept-unverified",
-                            "--threads", "4", "--database-threads", "1",
-                            "--database-timeout", "2")
-            self.addCleanup(server.stop, 9)  # after a failure too
-            self.assertEqual(server.submit(real_result(1, 1, "before"))[0], 201)
+        folder = cleaned_folder(self)
+        cluster = PgCluster(os.path.join(folder, "pg"))
+        self.addCleanup(cluster.stop)
+        self.addCleanup(cluster.resume)  # first: a stopped cluster does not stop
+        server = Server(cluster.uri, "--rate-limit", "0", "--accept-unverified",
+                        "--threads", "4", "--database-threads", "1",
+                        "--database-timeout", "2")
+        self.addCleanup(server.stop, 9)  # after a failure too
+        self.assertEqual(server.submit(real_result(1, 1, "before"))[0], 201)
 
-            def timed(method, path, body=None):
-                started = time.monotonic()
-                status, headers, text = server.request(method, path, body)
-                return status, headers, text, time.monotonic() - started
-
-            def submission_in_wait():
-                """A submission waiting on the database in a thread of its own, once /healthz
-                says that it holds the one place there, or tries the stalled database;
-                (thread, [its status])."""
-                for _ in range(10):  # a /healthz that came first took the place: again
-                    status = []
-                    thread = threading.Thread(target=lambda: status.append(
-                        server.submit(real_result(1, 9, "waiting"))[0]))
-                    thread.start()
-                    self.assertEqual(timed("GET", "/submit")[0], 200)
-                    if wait_until(lambda: status or re.search("is taken|tries it", server.request(
-                            "GET", "/healthz")[2]), timeout=5) and not status:
-                        return thread, status
-                    thread.join(timeout=10)
-                self.fail("no submission waited on the database")
-
-            cluster.pause()
-            status, _, page, _ = timed("GET", "/submit")
-            self.assertEqual(status, 200)
-            self.assertIn("<form", page)
-            status, headers, _, took = timed("POST", "/api/results",
-                                             json.dumps(real_result(1, 2, "during")))
-            self.assertEqual((status, headers.get("Retry-After")), (503, "5"))
-            self.assertLess(took, 2 + 1.5)
-            status, _, _, took = timed("GET", "/healthz")
-            self.assertEqual(status, 503)
-            self.assertLess(took, 1 + 1.5)
-
-            # The database missed its answers: one request at a time tries it, the others that
-            # need it are refused at once, and those that do not are served.
-            thread, waited = submission_in_wait()
-            for path, body in (("/api/results", json.dumps(real_result(1, 3, "refused"))),
-                               ("/healthz", None)):
-                status, headers, text, took = timed("POST" if body else "GET", path, body)
-                self.assertEqual((status, headers.get("Retry-After")), (503, "5"), path)
-                self.assertLess(took, 1)
-            self.assertIn("another request tries it", text)
-            self.assertEqual(timed("GET", "/submit")[0], 200)
-            self.assertEqual(server.request("GET", "/nothing")[0], 404)
-            thread.join(timeout=10)
-            self.assertEqual(waited, [503])
-
-            cluster.resume()
-            self.assertTrue(wait_until(lambda: server.request("GET", "/healthz")[0] == 200,
-                                       timeout=10))
-            self.assertEqual(server.submit(real_result(1, 4, "after"))[0], 201)
-
-            # SIGTERM while a request waits on the stopped database: it is answered 503 within
-            # the database's timeout, and the server ends well within its bound (11 s).
-            cluster.pause()
-            thread, waited = submission_in_wait()
+        def timed(method, path, body=None):
             started = time.monotonic()
-            self.assertEqual(server.stop(), 0)
-            took = time.monotonic() - started
-            thread.join(timeout=10)
-            self.assertEqual(waited, [503])
-            self.assertLess(took, 11)
+            status, headers, text = server.request(method, path, body)
+            return status, headers, text, time.monotonic() - started
+
+        def submission_in_wait():
+            """A submission waiting on the database in a thread of its own, once /healthz
+            says that it holds the one place there, or tries the stalled database;
+            (thread, [its status])."""
+            for _ in range(10):  # a /healthz that came first took the place: again
+                status = []
+                thread = threading.Thread(target=lambda: status.append(
+                    server.submit(real_result(1, 9, "waiting"))[0]))
+                thread.start()
+                self.assertEqual(timed("GET", "/submit")[0], 200)
+                if wait_until(lambda: status or re.search("is taken|tries it", server.request(
+                        "GET", "/healthz")[2]), timeout=5) and not status:
+                    return thread, status
+                thread.join(timeout=10)
+            self.fail("no submission waited on the database")
+
+        cluster.pause()
+        status, _, page, _ = timed("GET", "/submit")
+        self.assertEqual(status, 200)
+        self.assertIn("<form", page)
+        status, headers, _, took = timed("POST", "/api/results",
+                                         json.dumps(real_result(1, 2, "during")))
+        self.assertEqual((status, headers.get("Retry-After")), (503, "5"))
+        self.assertLess(took, 2 + 1.5)
+        status, _, _, took = timed("GET", "/healthz")
+        self.assertEqual(status, 503)
+        self.assertLess(took, 1 + 1.5)
+
+        # The database missed its answers: one request at a time tries it, the others that
+        # need it are refused at once, and those that do not are served.
+        thread, waited = submission_in_wait()
+        for path, body in (("/api/results", json.dumps(real_result(1, 3, "refused"))),
+                           ("/healthz", None)):
+            status, headers, text, took = timed("POST" if body else "GET", path, body)
+            self.assertEqual((status, headers.get("Retry-After")), (503, "5"), path)
+            self.assertLess(took, 1)
+        self.assertIn("another request tries it", text)
+        self.assertEqual(timed("GET", "/submit")[0], 200)
+        self.assertEqual(server.request("GET", "/nothing")[0], 404)
+        thread.join(timeout=10)
+        self.assertEqual(waited, [503])
+
+        cluster.resume()
+        self.assertTrue(wait_until(lambda: server.request("GET", "/healthz")[0] == 200,
+                                   timeout=10))
+        self.assertEqual(server.submit(real_result(1, 4, "after"))[0], 201)
+
+        # SIGTERM while a request waits on the stopped database: it is answered 503 within
+        # the database's timeout, and the server ends well within its bound (11 s).
+        cluster.pause()
+        thread, waited = submission_in_wait()
+        started = time.monotonic()
+        self.assertEqual(server.stop(), 0)
+        took = time.monotonic() - started
+        thread.join(timeout=10)
+        self.assertEqual(waited, [503])
+        self.assertLess(took, 11)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
