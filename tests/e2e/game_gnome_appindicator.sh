@@ -88,9 +88,7 @@ on_fail() {
     sed 's/^/   game: /' "$WORK/game.log" >&2
 }
 
-start_game
-wait_for 10 item_registered || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
-read -r item_name item_path <<<"$(item_address)"
+start_item_game
 wait_for 5 in_panel || fail "the game's icon does not show in the top bar"
 read -r ix iy iw ih _ <<<"$(panel_icon)"
 panel=$(shell_eval 'Main.panel.height')

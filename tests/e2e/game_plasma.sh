@@ -139,14 +139,8 @@ erase_by_hand() {
     wait_for 2 eval '[[ -z $(joke_dialogs | awk -v id="$id" "\$1 == id") ]]' && ! report_shown
 }
 
-start_game
-wait_for 10 item_registered || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
-read -r item_name item_path <<<"$(item_address)"
-menu_path=$(item_property Menu | jq -r .)
-note "item $item_name$item_path, menu $menu_path"
-tooltip=$(item_property ToolTip | jq -r '.[2]')
-[[ $tooltip == "シンクウィン (@o@)" ]] || fail "the tooltip is '$tooltip'"
-wait_for 5 item_icon_is 128 || fail "the icon is not the program icon ($(item_icon))"
+start_item_game
+item_shows_the_program
 wait_for 10 tray_draws_program_icon ||
     fail "plasmashell's tray does not draw the program icon (navy $navy, magenta $magenta)"
 note "registered, in the tray at x $icon_x: $(tray_shot registered)"

@@ -28,14 +28,8 @@ on_fail() {
     sed 's/^/   game: /' "$WORK/game.log" >&2
 }
 
-start_game
-wait_for 10 item_registered || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
-read -r item_name item_path <<<"$(item_address)"
-menu_path=$(item_property Menu | jq -r .)
-note "item $item_name$item_path, menu $menu_path"
-tooltip=$(item_property ToolTip | jq -r '.[2]')
-[[ $tooltip == "シンクウィン (@o@)" ]] || fail "the tooltip is '$tooltip'"
-wait_for 5 item_icon_is 128 || fail "the icon is not the program icon ($(item_icon))"
+start_item_game
+item_shows_the_program
 note "registered: $(item_icon); $(shot registered)"
 
 # The menu, with the first level checked; choosing 超人 moves the check.

@@ -1,8 +1,8 @@
 # Helpers for the game's end-to-end scripts on a desktop whose notification area is a
 # StatusNotifierItem host (sourced after game_lib.sh): they find the game's item on the session
-# bus and drive it and its exported menu (com.canonical.dbusmenu) as a host does. The script
-# sets item_name, item_path (from item_address) and menu_path (the item's Menu property) once
-# the item has registered.
+# bus and drive it and its exported menu (com.canonical.dbusmenu) as a host does.
+# start_item_game sets item_name and item_path once the item has registered, and
+# item_shows_the_program menu_path (the item's Menu property).
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # game_pid from game_lib.sh, item_name, item_path, menu_path from the script
 
@@ -31,6 +31,14 @@ item_address() {
     return 1
 }
 item_registered() { [[ -n $(item_address) ]]; }
+
+# Starts the game (start_game) and waits until its item has registered; sets item_name and
+# item_path.
+start_item_game() {
+    start_game
+    wait_for 10 item_registered || fail "the item does not register with the watcher: $(cat "$WORK/game.log")"
+    read -r item_name item_path <<<"$(item_address)"
+}
 
 # busctl with the item's bus name: item_call PATH INTERFACE MEMBER [SIGNATURE ARGS...]
 item_call() { busctl --user --json=short call -- "$item_name" "$@"; }
@@ -81,3 +89,14 @@ item_icon() {
     closest_icon "$WORK/item-icon.png" white
 }
 item_icon_is() { [[ $(item_icon | cut -d' ' -f1) == "$1" ]]; }
+
+# The item is the program's: sets menu_path, and fails unless the tooltip is the program's
+# name and the icon the program icon.
+item_shows_the_program() {
+    local tooltip
+    menu_path=$(item_property Menu | jq -r .)
+    note "item $item_name$item_path, menu $menu_path"
+    tooltip=$(item_property ToolTip | jq -r '.[2]')
+    [[ $tooltip == "シンクウィン (@o@)" ]] || fail "the tooltip is '$tooltip'"
+    wait_for 5 item_icon_is 128 || fail "the icon is not the program icon ($(item_icon))"
+}
