@@ -114,6 +114,8 @@ start_kde_desktop() {
     wait_ready --pid "$kde_pid" "kwin's X window manager" "$log" "$WAIT_SECONDS" \
         window_manager_ready KWin || die "$ready_error"
     # The player's pointer and keyboard, plugged in for the whole desktop (see kwin_input.py).
+    # The log is there before the probe reads it: the background job may open it later.
+    : >"$work_dir/input.log"
     "$kde_input" hold >"$work_dir/input.log" 2>&1 &
     kde_input_pid=$!
     wait_ready --pid "$kde_input_pid" "kwin's input device" "$work_dir/input.log" "$WAIT_SECONDS" \
