@@ -2,7 +2,8 @@
 # Run through desktop.sh --kde: a whole game played on KDE Plasma from plasmashell's system tray,
 # the StatusNotifierItem host, with the pointer and keys given to kwin as a player's devices
 # (kwin_input.py). The item registers and the tray draws its icon (the panel's pixels in kwin's
-# screenshot); a left click on it opens the About box, which kwin focuses; a right click opens
+# screenshot); a left click on it opens the About box, which kwin focuses (a click after which
+# plasmashell makes no Activate call to the game is made again); a right click opens
 # plasmashell's menu, built from the game's exported one (read over D-Bus too), whose Start
 # starts a game, and the tray draws the five hearts; a joke dialog enters above the top edge,
 # kwin leaves it where the game puts it (an X window of its own, read through XWayland), a
@@ -88,6 +89,34 @@ click_icon() {
     wait_for 20 icon_settled || fail "no icon of the game in the tray to click"
     hand move "$icon_x" $(((panel_top + screen_h) / 2)) click "$1"
 }
+# The Activate calls that reach the game, as a bus monitor sees them: plasmashell makes one of
+# each left click on the icon that it takes.
+: >"$WORK/activate.log" # there before the background job opens it
+dbus-monitor --session "type=method_call,interface=org.kde.StatusNotifierItem,member=Activate" \
+    >"$WORK/activate.log" 2>&1 &
+monitor_pid=$!
+trap 'kill "$monitor_pid" 2>/dev/null; rm -rf "$WORK"' EXIT
+wait_for 10 grep -q 'member=NameLost' "$WORK/activate.log" ||
+    fail "dbus-monitor does not start: $(cat "$WORK/activate.log")"
+activations() { grep -c 'member=Activate' "$WORK/activate.log" || true; }
+# Opens the About box with a left click on the icon. Now and then plasmashell takes no notice
+# of a click: no Activate call reaches the game, and no box can come. A player would click once
+# more, and so does this, up to three times; once the game has had its Activate, the box must
+# come.
+open_about_by_click() {
+    local try
+    for try in 1 2 3; do
+        clicked_after=$(activations)
+        click_icon left
+        wait_for 10 about_or_activated && (($(activations) > clicked_after)) && break
+        [[ -n $(window_titled "バージョン情報") ]] && break
+        note "no Activate reached the game after left click $try; clicking again"
+    done
+    expect_active "バージョン情報"
+}
+clicked_after=0
+about_or_activated() { [[ -n $(window_titled "バージョン情報") ]] || (($(activations) > clicked_after)); }
+
 # True when plasmashell's menu stands above the icon: the 100 px square there is light (the
 # desktop there is dark), and no joke dialog covers it (one sinking across it takes a few
 # seconds to pass).
@@ -150,8 +179,7 @@ expected_menu=$'スタート(_S)\nストップ(_T) (disabled)\nレベル(_L)\n  
 
 # A left click on the icon (plasmashell calls Activate) opens the About box, which kwin lets
 # take the focus though no window of the game had it; Enter closes it.
-click_icon left
-expect_active "バージョン情報"
+open_about_by_click
 note "About box: $(shot about)"
 hand key enter
 wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the About box does not close"
@@ -203,8 +231,7 @@ expect_report_verified めちゃかんたん
 
 # A left click on the icon opens the About box over the report; Enter closes it and the report
 # stays.
-click_icon left
-expect_active "バージョン情報"
+open_about_by_click
 report_shown || fail "the report went when the About box opened"
 note "About box over the report: $(shot report-about)"
 hand key enter
