@@ -197,7 +197,8 @@ def pg_floor(server, folder, seconds, group, texts):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--quick", action="store_true", help="a short pass (a second a case)")
     parser.add_argument("--seconds", type=int, default=10, help="length of each case")
     parser.add_argument("--group", type=int, default=14, help="results a transaction")
