@@ -87,7 +87,8 @@ INSERT INTO results (level, score, erased, code, name, handed_in)
 ALTER TABLE results ENABLE TRIGGER results_tally;
 DELETE FROM board_tally;
 INSERT INTO board_tally (level, span, prefix, stripe, entries)
-  SELECT level, span, (score * 131072::bigint + erased) >> span, id % 8, COUNT(*)
+  SELECT level, span, (score * 131072::bigint + erased) >> span, COALESCE(stripe, id % 8),
+         COUNT(*)
   FROM results, tally_spans GROUP BY 1, 2, 3, 4;
 COMMIT;
 VACUUM ANALYZE;

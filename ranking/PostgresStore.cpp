@@ -34,8 +34,9 @@ constexpr const char* kMigrations[] = {
     "CREATE INDEX tickets_unused ON tickets (issued_ms) WHERE used_ms IS NULL;",
     // The board's tally (StoreStatements.h): counted from the entries kept so far, then kept
     // by the database itself on every insert and delete, in the same transaction. An entry
-    // counts in the stripe of its id (of 8), so that transactions inserting on one level at
-    // once change different rows and do not wait for each other's commit.
+    // counts in one of 8 stripes, so that transactions inserting on one level at once change
+    // different rows and do not wait for each other's commit (the stripe of its id here; of
+    // its transaction since the next version).
     "CREATE TABLE tally_spans (span INTEGER PRIMARY KEY);"
     "INSERT INTO tally_spans VALUES (0), (4), (8), (12), (16), (20), (24), (28), (32), (36), (40);"
     "CREATE TABLE board_tally ("
@@ -61,6 +62,28 @@ constexpr const char* kMigrations[] = {
     " END $$;"
     "CREATE TRIGGER results_tally AFTER INSERT OR DELETE ON results"
     " FOR EACH ROW EXECUTE FUNCTION results_tally();",
+    // An entry counts in the stripe of the transaction that inserts it, kept with the entry
+    // for its removal. By its id, the entries of one group fell in several stripes, and two
+    // groups took the same stripes' rows in different orders: they waited for each other in a
+    // circle until PostgreSQL broke it, a second later. Now two groups change different rows,
+    // or, in the same stripe, take them in board order both. The entries kept so far stay in
+    // the stripe of their id.
+    "ALTER TABLE results ADD COLUMN stripe SMALLINT;"
+    "ALTER TABLE results ALTER COLUMN stripe SET DEFAULT txid_current() % 8;"
+    "CREATE OR REPLACE FUNCTION results_tally() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP = 'INSERT' THEN"
+    "  INSERT INTO board_tally (level, span, prefix, stripe, entries)"
+    "  SELECT NEW.level, span, (NEW.score * 131072::bigint + NEW.erased) >> span, NEW.stripe, 1"
+    "  FROM tally_spans ORDER BY span DESC"
+    "  ON CONFLICT (level, span, prefix, stripe) DO UPDATE"
+    "  SET entries = board_tally.entries + 1;"
+    " ELSE"
+    "  UPDATE board_tally SET entries = entries - 1"
+    "  WHERE level = OLD.level AND stripe = COALESCE(OLD.stripe, OLD.id % 8) AND (span, prefix) IN"
+    "  (SELECT span, (OLD.score * 131072::bigint + OLD.erased) >> span FROM tally_spans);"
+    " END IF;"
+    " RETURN NULL;"
+    " END $$;",
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 

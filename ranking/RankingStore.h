@@ -88,7 +88,7 @@ public:
     static std::string defaultLocation();
 
     // The newest schema this program knows; a database with a newer one is refused.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     virtual ~RankingStore() = default;
 

@@ -56,6 +56,8 @@ constexpr const char* kMigrations[] = {
     " WHERE level = OLD.level AND stripe = 0 AND (span, prefix) IN"
     " (SELECT span, (OLD.score * 131072 + OLD.erased) >> span FROM tally_spans);"
     " END;",
+    // PostgreSQL's stripes were chosen anew; here the one writer counts in stripe 0 as before.
+    "",
 };
 static_assert(std::size(kMigrations) == RankingStore::kSchemaVersion);
 

@@ -3,6 +3,8 @@
 #include "common/ScoreCode.h"
 #include "ranking/BoardCsv.h"
 
+#include <libpq-fe.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <latch>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -47,6 +50,7 @@ private slots:
     void ticketIsTakenOnce();
     void groupedAddsAnswerEachItsOwn_data() { backends(); }
     void groupedAddsAnswerEachItsOwn();
+    void writersOfOneLevelDoNotWaitForEachOther();
 
 private:
     void backends();
@@ -418,6 +422,15 @@ void RankingStoreTest::landedBoardIsMigrated() {
     QVERIFY(store->add(result(2, 800, 2, "old one"), 1).duplicate());
     QCOMPARE(store->board(2, 0, 50)[1].standing, Standing::Verified);
     QVERIFY(store->findTicket("none") == std::nullopt);
+
+    // An entry counted before the migrations leaves the tally where it was counted.
+    QVERIFY(store->remove(old[0].id));
+    QCOMPARE(store->count(2), 2);
+    const std::vector<BoardEntry> left = store->board(2, 0, 50);
+    QCOMPARE(left.size(), std::size_t(2));
+    QCOMPARE(left[0].result.name, std::string("new"));
+    QCOMPARE(left[0].rank, 1);
+    QCOMPARE(left[1].rank, 2);
 }
 
 void RankingStoreTest::replaysKeysAndGamesStandOnce() {
@@ -665,6 +678,38 @@ void RankingStoreTest::groupedAddsAnswerEachItsOwn() {
     QCOMPARE(store->count(kLevel), kThreads * (kEach - 3) - 1 + 1);
     QCOMPARE(int(board.size()), store->count(kLevel));
     QCOMPARE(store->count(kLiveLevel), 1);
+}
+
+// PostgreSQL: another writer's transaction holds the tally's rows it changed until it ends;
+// hand-ins on the same level meanwhile change other rows, and are neither held up nor taken in
+// a circle of waits (which PostgreSQL breaks only after a second).
+void RankingStoreTest::writersOfOneLevelDoNotWaitForEachOther() {
+    const std::string location = freshLocation(true);
+    auto store = RankingStore::open(location, std::chrono::seconds(3));
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(location.c_str()),
+                                                                  &PQfinish);
+    PGconn* other = connection.get();
+    const auto run = [&](const std::string& sql) {
+        PGresult* result = PQexec(other, sql.c_str());
+        const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        return done;
+    };
+    QVERIFY2(run("BEGIN"), PQerrorMessage(other));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(run("INSERT INTO results (level, score, erased, code, name, handed_in) VALUES (1, " +
+            std::to_string(800 - 200 * i) + ", " + std::to_string(4 - i) + ", '" +
+            ScoreCode(1, 800 - 200 * i, 4 - i) + "', 'open " + std::to_string(i) + "', 1)"),
+                 PQerrorMessage(other));
+    // Seven hand-ins, a transaction each: by their ids, some would fall in the stripes of the
+    // other's entries; by their transactions, none does.
+    for (int i = 0; i < 7; ++i) {
+        const RankingStore::Added added = store->add(result(1, 2000 + 200 * i, 10 + i, "p"), 1);
+        QCOMPARE(added.outcome, RankingStore::Added::Outcome::Stored);
+        QCOMPARE(added.entry.rank, 1);
+    }
+    QVERIFY2(run("COMMIT"), PQerrorMessage(other));
+    QCOMPARE(store->count(1), 10);
 }
 
 QTEST_GUILESS_MAIN(RankingStoreTest)
