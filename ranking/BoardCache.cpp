@@ -1,6 +1,9 @@
 #include "ranking/BoardCache.h"
 
-BoardCache::BoardCache(Clock::duration ttl) : m_ttl(ttl), m_renewer([this] { renewPages(); }) {}
+#include <exception>
+
+BoardCache::BoardCache(Clock::duration ttl, Failed failed)
+    : m_ttl(ttl), m_failed(std::move(failed)), m_renewer([this] { renewPages(); }) {}
 
 BoardCache::~BoardCache() {
     {
@@ -46,9 +49,14 @@ void BoardCache::renewPages() {
         std::shared_ptr<const std::string> text;
         try {
             text = std::make_shared<const std::string>(renewal.render());
-        } catch (...) {
+        } catch (const std::exception& error) {
             // The database is down or busy: the older text stays, and the next reader that
             // finds it old queues it again.
+            if (m_failed)
+                m_failed(error.what());
+        } catch (...) {
+            if (m_failed)
+                m_failed("unknown error");
         }
         renewal.render = nullptr; // what it holds goes on this thread, outside the lock
         lock.lock();

@@ -21,9 +21,11 @@ class BoardCache {
 public:
     using Clock = std::chrono::steady_clock;
     using Render = std::function<std::string()>;
+    // Told what a renewal that threw said, on the cache's thread.
+    using Failed = std::function<void(const char* what)>;
     static constexpr std::size_t kMaxPages = 512;
 
-    explicit BoardCache(Clock::duration ttl);
+    explicit BoardCache(Clock::duration ttl, Failed failed = {});
     // Waits for the rendering under way, if any; renewals still queued are dropped.
     ~BoardCache();
     BoardCache(const BoardCache&) = delete;
@@ -33,7 +35,8 @@ public:
     // that throws throws to it); a page older than `ttl` is given as it is and `render` queued
     // to renew it, unless it is queued already. `render` may thus run on the cache's thread
     // after the caller returned: it must own what it needs. A queued `render` that throws
-    // leaves the older text, and the next caller that finds it old queues it anew.
+    // leaves the older text (and is told to `failed`), and the next caller that finds it old
+    // queues it anew.
     std::shared_ptr<const std::string> get(const std::string& key, Render render,
                                            Clock::time_point now = Clock::now());
 
@@ -55,6 +58,7 @@ private:
               Clock::time_point now);
 
     const Clock::duration m_ttl;
+    const Failed m_failed;
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::unordered_map<std::string, Page> m_pages;

@@ -243,7 +243,10 @@ RankingService::RankingService(RankingStore& store, Options options)
     : m_store(store), m_options(std::move(options)), m_submit(store, m_options.submit),
       m_limiter(m_options.submitBurst, m_options.submitInterval),
       m_ticketLimiter(m_options.submitBurst, m_options.submitInterval),
-      m_cache(m_options.boardCacheTime) {}
+      m_cache(m_options.boardCacheTime, [](const char* what) {
+          // Logged as a failed request is, though readers are still given the page as it was.
+          std::fprintf(stderr, "sinkwin-ranking: renewing a board page: %s\n", what);
+      }) {}
 
 std::size_t RankingService::bodyLimit(const HttpRequest& head, std::optional<HttpResponse>* early) {
     if (head.method != "POST")

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <stdexcept>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -79,7 +80,8 @@ void BoardCacheTest::oldPagesAreRenewedBehindTheirReaders() {
 }
 
 void BoardCacheTest::aFailedRenewalIsTriedAgain() {
-    BoardCache cache(1s);
+    std::atomic<int> reported = 0;
+    BoardCache cache(1s, [&](const char* what) { reported += std::string_view(what) == "db"; });
     const auto t0 = BoardCache::Clock::time_point() + 1h;
     // A page never kept is rendered by its reader, whom a failure reaches.
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
@@ -92,12 +94,13 @@ void BoardCacheTest::aFailedRenewalIsTriedAgain() {
         throw std::runtime_error("db");
     };
     QCOMPARE(*cache.get("1/1", failing, t0 + 2s), "old");
-    QTRY_COMPARE(failures, 1);
+    QTRY_COMPARE(reported, 1);
     // The old page stays, and a later reader queues the renewal again.
     std::atomic<int> renders = 0;
     const auto counted = [&] { return "render " + std::to_string(++renders); };
     QTRY_COMPARE(*cache.get("1/1", counted, t0 + 3s), "render 1");
     QCOMPARE(failures, 1);
+    QCOMPARE(reported, 1); // the first reader's failure is its own to report
 }
 
 void BoardCacheTest::destroyedWhileRenewing() {
