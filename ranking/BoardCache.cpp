@@ -1,34 +1,79 @@
 #include "ranking/BoardCache.h"
 
-std::shared_ptr<const std::string> BoardCache::get(const std::string& key,
-                                                   const std::function<std::string()>& render,
+#include <exception>
+
+BoardCache::BoardCache(Clock::duration ttl, Failed failed)
+    : m_ttl(ttl), m_failed(std::move(failed)), m_renewer([this] { renewPages(); }) {}
+
+BoardCache::~BoardCache() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_renewals.clear();
+    }
+    m_queued.notify_one();
+    m_renewer.join();
+}
+
+std::shared_ptr<const std::string> BoardCache::get(const std::string& key, Render render,
                                                    Clock::time_point now) {
-    bool renewing = false;
     {
         std::lock_guard lock(m_mutex);
         const auto found = m_pages.find(key);
         if (found != m_pages.end()) {
             Page& page = found->second;
-            if (now - page.rendered < m_ttl || page.renewing)
-                return page.text;
-            page.renewing = renewing = true;
+            if (now - page.rendered >= m_ttl && !page.renewing && !m_stopping &&
+                m_renewals.size() < kMaxPages) {
+                page.renewing = true;
+                m_renewals.push_back({key, std::move(render), now});
+                m_queued.notify_one();
+            }
+            return page.text;
         }
     }
-    std::shared_ptr<const std::string> text;
-    try {
-        text = std::make_shared<const std::string>(render());
-    } catch (...) {
-        std::lock_guard lock(m_mutex);
-        if (const auto found = m_pages.find(key); renewing && found != m_pages.end())
-            found->second.renewing = false;
-        throw;
-    }
+    auto text = std::make_shared<const std::string>(render());
     std::lock_guard lock(m_mutex);
+    keep(key, text, now);
+    return text;
+}
+
+void BoardCache::renewPages() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_queued.wait(lock, [this] { return m_stopping || !m_renewals.empty(); });
+        if (m_stopping)
+            return;
+        Renewal renewal = std::move(m_renewals.front());
+        m_renewals.pop_front();
+        lock.unlock();
+        std::shared_ptr<const std::string> text;
+        try {
+            text = std::make_shared<const std::string>(renewal.render());
+        } catch (const std::exception& error) {
+            // The database is down or busy: the older text stays, and the next reader that
+            // finds it old queues it again.
+            if (m_failed)
+                m_failed(error.what());
+        } catch (...) {
+            if (m_failed)
+                m_failed("unknown error");
+        }
+        renewal.render = nullptr; // what it holds goes on this thread, outside the lock
+        lock.lock();
+        if (const auto found = m_pages.find(renewal.key); found != m_pages.end()) {
+            found->second.renewing = false;
+            if (text)
+                keep(renewal.key, std::move(text), renewal.asked);
+        }
+    }
+}
+
+void BoardCache::keep(const std::string& key, std::shared_ptr<const std::string> text,
+                      Clock::time_point now) {
     if (m_pages.size() >= kMaxPages)
         std::erase_if(m_pages, [&](const auto& page) {
             return now - page.second.rendered >= m_ttl && !page.second.renewing;
         });
     if (m_pages.size() < kMaxPages || m_pages.contains(key)) // many distinct pages: not kept
-        m_pages[key] = {now, text, false};
-    return text;
+        m_pages[key] = {now, std::move(text), false};
 }

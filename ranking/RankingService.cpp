@@ -243,7 +243,10 @@ RankingService::RankingService(RankingStore& store, Options options)
     : m_store(store), m_options(std::move(options)), m_submit(store, m_options.submit),
       m_limiter(m_options.submitBurst, m_options.submitInterval),
       m_ticketLimiter(m_options.submitBurst, m_options.submitInterval),
-      m_cache(m_options.boardCacheTime) {}
+      m_cache(m_options.boardCacheTime, [](const char* what) {
+          // Logged as a failed request is, though readers are still given the page as it was.
+          std::fprintf(stderr, "sinkwin-ranking: renewing a board page: %s\n", what);
+      }) {}
 
 std::size_t RankingService::bodyLimit(const HttpRequest& head, std::optional<HttpResponse>* early) {
     if (head.method != "POST")
@@ -389,11 +392,14 @@ HttpResponse RankingService::boardPage(const HttpRequest& request) {
     HtmlPages::BoardView view;
     view.level = *level;
     view.page = *page;
-    const auto render = [&] {
-        view.total = m_store.count(view.level);
-        view.entries =
-            m_store.board(view.level, (view.page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize);
-        return HtmlPages::board(view);
+    // The page's entries read into `shown`, rendered. The plain page may be rendered on the
+    // cache's thread after this request is answered: it is given a view of its own, and the
+    // service outlives its cache.
+    const auto render = [this](HtmlPages::BoardView shown) {
+        shown.total = m_store.count(shown.level);
+        shown.entries = m_store.board(shown.level, (shown.page - 1) * HtmlPages::kPageSize,
+                                      HtmlPages::kPageSize);
+        return HtmlPages::board(shown);
     };
     const std::optional<int> mark = argumentNumber(request, "mark", 1, INT32_MAX, 0);
     std::string name;
@@ -403,7 +409,7 @@ HttpResponse RankingService::boardPage(const HttpRequest& request) {
     if (!search && (!mark || *mark == 0)) // the plain page, as every reader sees it
         return html(200, *m_cache.get("html/" + std::to_string(view.level) + "/" +
                                           std::to_string(view.page),
-                                      render));
+                                      [render, view] { return render(view); }));
     // A player's own view: fresh from the database.
     if (mark)
         view.highlight = *mark;
@@ -413,7 +419,7 @@ HttpResponse RankingService::boardPage(const HttpRequest& request) {
         for (const BoardEntry& entry : view.found)
             view.foundPositions.push_back(m_store.positionOf(entry));
     }
-    return html(200, render());
+    return html(200, render(view));
 }
 
 HttpResponse RankingService::submitPage(const HttpRequest& request) {
@@ -563,14 +569,15 @@ HttpResponse RankingService::boardJson(const HttpRequest& request) {
                                            " and page a number from 1";
         return jsonError(400, problem.c_str());
     }
-    const auto render = [&] {
-        const int total = m_store.count(*level);
+    // Rendered by this request or, for a page the cache keeps, on its thread after it.
+    const auto render = [this, level = *level, page = *page] {
+        const int total = m_store.count(level);
         QJsonArray entries;
         for (const BoardEntry& entry :
-             m_store.board(*level, (*page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize))
+             m_store.board(level, (page - 1) * HtmlPages::kPageSize, HtmlPages::kPageSize))
             entries.append(entryJson(entry));
-        return json(200, {{"level", *level},
-                          {"page", *page},
+        return json(200, {{"level", level},
+                          {"page", page},
                           {"pages",
                            std::max(1, (total + HtmlPages::kPageSize - 1) / HtmlPages::kPageSize)},
                           {"total", total},

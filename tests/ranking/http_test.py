@@ -184,6 +184,15 @@ class Answers(unittest.TestCase):
         for bad in ["/?level=0", "/?level=2&page=0", "/?page=x", "/api/board?level=9"]:
             with self.subTest(bad):
                 self.assertEqual(self.server.request("GET", bad)[0], 400)
+        # Pages read before a hand-in show it once they are renewed, a second on, behind
+        # their readers: the HTML page and the JSON alike.
+        pages = {"/?level=2": "<bdi>renewed</bdi>", "/api/board?level=2": '"renewed"'}
+        for path, shown in pages.items():
+            self.assertNotIn(shown, self.server.request("GET", path)[2])
+        self.assertEqual(self.server.submit(real_result(2, 61, "renewed"))[0], 201)
+        for path, shown in pages.items():
+            with self.subTest(path):
+                self.assertTrue(wait_until(lambda: shown in self.server.request("GET", path)[2]))
 
     def test_keepers(self):
         result = real_result(5, 3, "keeper test")
