@@ -89,33 +89,39 @@ click_icon() {
     wait_for 20 icon_settled || fail "no icon of the game in the tray to click"
     hand move "$icon_x" $(((panel_top + screen_h) / 2)) click "$1"
 }
-# The Activate calls that reach the game, as a bus monitor sees them: plasmashell makes one of
-# each left click on the icon that it takes.
-: >"$WORK/activate.log" # there before the background job opens it
+# The calls of plasmashell that reach the game, as a bus monitor sees them: an Activate for each
+# left click on the icon that it takes, and the menu's "opened" event for each right click.
+: >"$WORK/calls.log" # there before the background job opens it
 dbus-monitor --session "type=method_call,interface=org.kde.StatusNotifierItem,member=Activate" \
-    >"$WORK/activate.log" 2>&1 &
+    "type=method_call,interface=com.canonical.dbusmenu,member=Event" >"$WORK/calls.log" 2>&1 &
 monitor_pid=$!
 trap 'kill "$monitor_pid" 2>/dev/null; rm -rf "$WORK"' EXIT
-wait_for 10 grep -q 'member=NameLost' "$WORK/activate.log" ||
-    fail "dbus-monitor does not start: $(cat "$WORK/activate.log")"
-activations() { grep -c 'member=Activate' "$WORK/activate.log" || true; }
-# Opens the About box with a left click on the icon. Now and then plasmashell takes no notice
-# of a click: no Activate call reaches the game, and no box can come. A player would click once
-# more, and so does this, up to three times; once the game has had its Activate, the box must
-# come.
-open_about_by_click() {
+wait_for 10 grep -q 'member=NameLost' "$WORK/calls.log" ||
+    fail "dbus-monitor does not start: $(cat "$WORK/calls.log")"
+activations() { grep -c 'member=Activate' "$WORK/calls.log" || true; }
+menus_opened() { grep -c '^ *string "opened"$' "$WORK/calls.log" || true; }
+# Now and then plasmashell takes no notice of a click on the icon: no call reaches the game.
+# A player would click once more, and so does this, up to three times: clicks the icon with
+# button $1 until the count that `$2` prints grows or `$3` holds; false if it never does.
+calls_before=0
+click_until_called() {
     local try
     for try in 1 2 3; do
-        clicked_after=$(activations)
-        click_icon left
-        wait_for 10 about_or_activated && (($(activations) > clicked_after)) && break
-        [[ -n $(window_titled "バージョン情報") ]] && break
-        note "no Activate reached the game after left click $try; clicking again"
+        # shellcheck disable=SC2034 # read by the condition that wait_for evals
+        calls_before=$($2)
+        click_icon "$1"
+        wait_for 10 eval "$3 || ((\$($2) > calls_before))" && return 0
+        note "no call reached the game after $1 click $try; clicking again"
     done
+    return 1
+}
+# Opens the About box with a left click on the icon; once the game has had its Activate, the box
+# must come.
+about_shown() { [[ -n $(window_titled "バージョン情報") ]]; }
+open_about_by_click() {
+    click_until_called left activations about_shown || fail "no Activate reaches the game"
     expect_active "バージョン情報"
 }
-clicked_after=0
-about_or_activated() { [[ -n $(window_titled "バージョン情報") ]] || (($(activations) > clicked_after)); }
 
 # True when plasmashell's menu stands above the icon: the 100 px square there is light (the
 # desktop there is dark), and no joke dialog covers it (one sinking across it takes a few
@@ -130,8 +136,8 @@ menu_above_icon() {
 # Opens the icon's menu with a right click, as plasmashell shows it (it reads the game's menu
 # over D-Bus), and chooses the entry whose mnemonic is the letter $1.
 choose_in_menu() {
-    click_icon right
-    wait_for 20 menu_above_icon || fail "a right click on the icon opens no menu"
+    click_until_called right menus_opened false || fail "no right click opens the icon's menu"
+    wait_for 20 menu_above_icon || fail "plasmashell does not show the icon's menu"
     [[ -n ${2:-} ]] && note "plasmashell's menu: $(shot "$2")"
     hand key "$1"
 }
