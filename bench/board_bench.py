@@ -31,13 +31,14 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "ranking"))
 sys.path.insert(0, HERE)
 from ranking_bench import start, stop, wrk  # noqa: E402
 import ranking_lib  # noqa: E402
-from ranking_lib import PgCluster, hand_in, make_replay, real_result, score_code  # noqa: E402
+from ranking_lib import (PG_BIN, PgCluster, hand_in, make_replay, real_result,  # noqa: E402
+                         score_code)
 
 SERVER_ARGS = ["--listen", "127.0.0.1:0", "--rate-limit", "0", "--max-per-address", "1000",
                "--accept-unverified"]
 SERVING = r"serving http://127\.0\.0\.1:(\d+)/"
 LEVEL = 1
-PSQL = os.path.join(os.environ.get("PG_BIN", "/usr/lib/postgresql/15/bin"), "psql")
+PSQL = os.path.join(PG_BIN, "psql")
 
 
 def fill(server, path, entries, log):

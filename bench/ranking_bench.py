@@ -11,16 +11,16 @@ import json
 import os
 import re
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "ranking"))
-from ranking_lib import PgCluster, http_answers, real_result, wait_ready  # noqa: E402
+from ranking_lib import PG_BIN, PgCluster, http_answers, real_result, wait_ready  # noqa: E402
 
 WRK_THREADS = 2
 
@@ -71,12 +71,16 @@ def wrk(url, seconds, connections, *script):
     return figures
 
 
-def stored(port):
-    total = 0
-    for level in range(1, 6):
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/board?level={level}") as r:
-            total += json.load(r)["total"]
-    return total
+def stored(database):
+    """The results that `database` holds, counted there: the board's pages are a view kept a
+    second and renewed behind their readers, a count not yet changed right after a load."""
+    if database.startswith("postgresql:"):
+        count = subprocess.run([os.path.join(PG_BIN, "psql"), "-X", "-At", "-d", database,
+                                "-c", "SELECT count(*) FROM results"],
+                               check=True, capture_output=True, text=True)
+        return int(count.stdout)
+    with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as connection:
+        return connection.execute("SELECT count(*) FROM results").fetchone()[0]
 
 
 def rss_kib(pid):
@@ -126,9 +130,9 @@ def main():
                                  os.path.join(work.name, name + ".log"), serving)
             url = f"http://127.0.0.1:{port}"
             try:
-                before = stored(port)
+                before = stored(database)
                 figures = wrk(url + "/api/results", seconds, connections, *submit)
-                per_second = (stored(port) - before) / seconds
+                per_second = (stored(database) - before) / seconds
                 print(f"{'stored results, %s' % name:34}{per_second:10.0f}{figures['p50']:9.2f}"
                       f"{figures['p99']:9.2f}   ({hello_post['rps'] / max(per_second, 1):.1f}x "
                       f"the hello request, {figures['non2xx']} not stored)")
@@ -137,7 +141,7 @@ def main():
                     hello_get = wrk(hello_url + "/", seconds, 100)
                     print(f"{'hello, GET, 100 conn.':34}{hello_get['rps']:10.0f}"
                           f"{hello_get['p50']:9.2f}{hello_get['p99']:9.2f}")
-                    print(f"{'board page 1 (%d entries), 100 conn.' % stored(port):34}"
+                    print(f"{'board page 1 (%d entries), 100 conn.' % stored(database):34}"
                           f"{board['rps']:10.0f}{board['p50']:9.2f}{board['p99']:9.2f}")
                     soak_memory(url, server.pid, soak, submit)
             finally:

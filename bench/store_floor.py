@@ -27,11 +27,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "ranking"))
 sys.path.insert(0, HERE)
 from ranking_bench import start, stop  # noqa: E402
-from ranking_lib import PgCluster, score_code  # noqa: E402
+from ranking_lib import PG_BIN, PgCluster, score_code  # noqa: E402
 
 SERVER_ARGS = ["--listen", "127.0.0.1:0", "--rate-limit", "0"]
 SERVING = r"serving http://127\.0\.0\.1:(\d+)/"
-PG_BIN = os.environ.get("PG_BIN", "/usr/lib/postgresql/15/bin")
 TICK = os.sysconf("SC_CLK_TCK")
 
 # Positions in StoreStatements::Id.

@@ -14,6 +14,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.environ.get("SINKWIN_RANKING", "sinkwin-ranking")
 MAKE_REPLAYS = os.environ.get("SINKWIN_MAKE_REPLAYS", "ranking_make_replays")
 PG_CLUSTER = os.path.join(HERE, "pg_cluster.sh")
+# PostgreSQL's programs (psql, pgbench), Debian's unless told otherwise.
+PG_BIN = os.environ.get("PG_BIN", "/usr/lib/postgresql/15/bin")
 
 
 def score_code(level, score, erased):
