@@ -1,6 +1,7 @@
 #include "ranking/BoardCache.h"
 
 #include <exception>
+#include <future>
 
 BoardCache::BoardCache(Clock::duration ttl, Failed failed)
     : m_ttl(ttl), m_failed(std::move(failed)), m_renewer([this] { renewPages(); }) {}
@@ -15,8 +16,9 @@ BoardCache::~BoardCache() {
     m_renewer.join();
 }
 
-std::shared_ptr<const std::string> BoardCache::get(const std::string& key, Render render,
-                                                   Clock::time_point now) {
+BoardCache::Text BoardCache::get(const std::string& key, Render render, Clock::time_point now) {
+    std::promise<Text> first;
+    std::shared_future<Text> firstReaders;
     {
         std::lock_guard lock(m_mutex);
         const auto found = m_pages.find(key);
@@ -30,9 +32,27 @@ std::shared_ptr<const std::string> BoardCache::get(const std::string& key, Rende
             }
             return page.text;
         }
+        // Not kept yet: one reader renders it, and the others that come meanwhile are given
+        // its rendering (or its failure) rather than each asking the database the same.
+        if (const auto rendering = m_firstRenders.find(key); rendering != m_firstRenders.end())
+            firstReaders = rendering->second;
+        else
+            m_firstRenders.emplace(key, first.get_future().share());
     }
-    auto text = std::make_shared<const std::string>(render());
+    if (firstReaders.valid())
+        return firstReaders.get();
+    Text text;
+    try {
+        text = std::make_shared<const std::string>(render());
+    } catch (...) {
+        first.set_exception(std::current_exception());
+        std::lock_guard lock(m_mutex);
+        m_firstRenders.erase(key);
+        throw;
+    }
+    first.set_value(text);
     std::lock_guard lock(m_mutex);
+    m_firstRenders.erase(key);
     keep(key, text, now);
     return text;
 }
@@ -46,7 +66,7 @@ void BoardCache::renewPages() {
         Renewal renewal = std::move(m_renewals.front());
         m_renewals.pop_front();
         lock.unlock();
-        std::shared_ptr<const std::string> text;
+        Text text;
         try {
             text = std::make_shared<const std::string>(renewal.render());
         } catch (const std::exception& error) {
@@ -68,8 +88,7 @@ void BoardCache::renewPages() {
     }
 }
 
-void BoardCache::keep(const std::string& key, std::shared_ptr<const std::string> text,
-                      Clock::time_point now) {
+void BoardCache::keep(const std::string& key, Text text, Clock::time_point now) {
     if (m_pages.size() >= kMaxPages)
         std::erase_if(m_pages, [&](const auto& page) {
             return now - page.second.rendered >= m_ttl && !page.second.renewing;

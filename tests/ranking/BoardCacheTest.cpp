@@ -37,6 +37,7 @@ private slots:
     void pagesAreSharedForTheirTime();
     void oldPagesAreRenewedBehindTheirReaders();
     void aFailedRenewalIsTriedAgain();
+    void readersOfAColdPageShareItsRendering();
     void destroyedWhileRenewing();
 };
 
@@ -62,15 +63,17 @@ void BoardCacheTest::pagesAreSharedForTheirTime() {
 void BoardCacheTest::oldPagesAreRenewedBehindTheirReaders() {
     BoardCache cache(1s);
     const auto t0 = BoardCache::Clock::time_point() + 1h;
-    cache.get("1/1", [] { return std::string("old"); }, t0);
-    cache.get("1/2", [] { return std::string("other"); }, t0);
+    cache.get(
+        "1/1", [] { return std::string("old"); }, t0);
+    cache.get(
+        "1/2", [] { return std::string("other"); }, t0);
     HeldRender held;
     // The reader that finds the page old is given it at once, while the new one renders.
     QCOMPARE(*cache.get("1/1", held.render("new"), t0 + 2s), "old");
     held.started.get_future().wait();
     std::atomic<int> renders = 0;
     const auto counted = [&] { return "render " + std::to_string(++renders); };
-    QCOMPARE(*cache.get("1/1", counted, t0 + 2s), "old"); // no second renewal of the page
+    QCOMPARE(*cache.get("1/1", counted, t0 + 2s), "old");   // no second renewal of the page
     QCOMPARE(*cache.get("1/2", counted, t0 + 2s), "other"); // queued behind it
     QCOMPARE(renders, 0);
     held.release.set_value();
@@ -84,10 +87,12 @@ void BoardCacheTest::aFailedRenewalIsTriedAgain() {
     BoardCache cache(1s, [&](const char* what) { reported += std::string_view(what) == "db"; });
     const auto t0 = BoardCache::Clock::time_point() + 1h;
     // A page never kept is rendered by its reader, whom a failure reaches.
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             cache.get("1/1", []() -> std::string { throw std::runtime_error("db"); },
-                                       t0));
-    cache.get("1/1", [] { return std::string("old"); }, t0);
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        cache.get(
+            "1/1", []() -> std::string { throw std::runtime_error("db"); }, t0));
+    cache.get(
+        "1/1", [] { return std::string("old"); }, t0);
     std::atomic<int> failures = 0;
     const auto failing = [&]() -> std::string {
         ++failures;
@@ -103,6 +108,42 @@ void BoardCacheTest::aFailedRenewalIsTriedAgain() {
     QCOMPARE(reported, 1); // the first reader's failure is its own to report
 }
 
+void BoardCacheTest::readersOfAColdPageShareItsRendering() {
+    BoardCache cache(1s);
+    const auto t0 = BoardCache::Clock::time_point() + 1h;
+    std::atomic<int> renders = 0;
+    const auto counted = [&] { return "render " + std::to_string(++renders); };
+    // Readers that come while the first one renders the page wait for its rendering, and so
+    // for its failure.
+    for (const bool fails : {true, false}) {
+        HeldRender held;
+        auto first = std::async(std::launch::async, [&] {
+            return *cache.get(
+                "1/1",
+                [&] {
+                    held.render("first")();
+                    if (fails)
+                        throw std::runtime_error("db");
+                    return std::string("first");
+                },
+                t0);
+        });
+        held.started.get_future().wait();
+        auto later = std::async(std::launch::async, [&] { return *cache.get("1/1", counted, t0); });
+        QVERIFY(later.wait_for(50ms) == std::future_status::timeout);
+        held.release.set_value();
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, first.get());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, later.get());
+        } else {
+            QCOMPARE(first.get(), "first");
+            QCOMPARE(later.get(), "first");
+        }
+    }
+    QCOMPARE(renders, 0);
+    QCOMPARE(*cache.get("1/1", counted, t0), "first");
+}
+
 void BoardCacheTest::destroyedWhileRenewing() {
     const auto t0 = BoardCache::Clock::time_point() + 1h;
     const auto held = std::make_shared<HeldRender>();
@@ -111,14 +152,16 @@ void BoardCacheTest::destroyedWhileRenewing() {
     {
         auto cache = std::make_unique<BoardCache>(1s);
         for (const char* key : {"1/1", "1/2"})
-            cache->get(key, [] { return std::string("old"); }, t0);
-        cache->get("1/1", [render = held->render("new"), owned] { return render(); }, t0 + 2s);
-        cache->get("1/2", [owned] { return std::string("never"); }, t0 + 2s);
+            cache->get(
+                key, [] { return std::string("old"); }, t0);
+        cache->get(
+            "1/1", [render = held->render("new"), owned] { return render(); }, t0 + 2s);
+        cache->get(
+            "1/2", [owned] { return std::string("never"); }, t0 + 2s);
         held->started.get_future().wait();
         // The destructor waits for the rendering under way and drops the one queued.
-        destroyed = std::async(std::launch::async, [cache = std::move(cache)]() mutable {
-            cache.reset();
-        });
+        destroyed =
+            std::async(std::launch::async, [cache = std::move(cache)]() mutable { cache.reset(); });
     }
     QVERIFY(destroyed.wait_for(50ms) == std::future_status::timeout);
     held->release.set_value();
