@@ -196,15 +196,17 @@ void SqlStore::addIn(Session& session, PendingAdd& pending) {
                     added.entry.id = row.integer(0);
                 });
     if (!inserted) {
-        // Which entry it ran into: nothing was written.
+        // Which entry it ran into: nothing was written. Its own key first: an earlier attempt
+        // of this hand-in, unheard by its client, may have committed while this insert waited
+        // for it (on PostgreSQL, after the look-up by key above).
+        if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
+            return answered(sameResult(added.entry.result, result) ? Outcome::Stored
+                                                                   : Outcome::KeyTaken);
         if (found(Id::FindSame, {result.level, result.score, result.erased, result.name}))
             return answered(added.entry.id == pending.triedId ? Outcome::Stored
                                                               : Outcome::Duplicate);
         if (!entry.gameDigest.empty() && found(Id::FindGame, {std::string_view(entry.gameDigest)}))
             return answered(Outcome::SameGame);
-        if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
-            return answered(sameResult(added.entry.result, result) ? Outcome::Stored
-                                                                   : Outcome::KeyTaken);
         // removed again between the two statements
         throw Error("the result was removed while it was being handed in");
     }

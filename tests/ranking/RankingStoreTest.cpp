@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <future>
 #include <latch>
 #include <map>
 #include <memory>
@@ -51,6 +52,7 @@ private slots:
     void groupedAddsAnswerEachItsOwn_data() { backends(); }
     void groupedAddsAnswerEachItsOwn();
     void writersOfOneLevelDoNotWaitForEachOther();
+    void aRetryThatWaitsForItsFirstAttemptIsAnsweredAsIt();
 
 private:
     void backends();
@@ -189,9 +191,10 @@ void RankingStoreTest::ranksAreCountsOfBetterEntries() {
     const auto pick = [&](const auto& values) { return values[random() % std::size(values)]; };
     std::vector<BoardEntry> kept;
     for (int i = 0; i < 160; ++i) {
-        const int score = random() % 3 == 0 ? 100 * static_cast<int>(random() % 1000001)
-                                            : pick(scores);
-        kept.push_back(store->add(result(3, score, pick(erased), "n" + std::to_string(i)), i).entry);
+        const int score =
+            random() % 3 == 0 ? 100 * static_cast<int>(random() % 1000001) : pick(scores);
+        kept.push_back(
+            store->add(result(3, score, pick(erased), "n" + std::to_string(i)), i).entry);
     }
     store->add(result(2, 100, 1, "other level"), 1);
     for (int i = 0; i < 30; ++i) {
@@ -697,10 +700,11 @@ void RankingStoreTest::writersOfOneLevelDoNotWaitForEachOther() {
     };
     QVERIFY2(run("BEGIN"), PQerrorMessage(other));
     for (int i = 0; i < 3; ++i)
-        QVERIFY2(run("INSERT INTO results (level, score, erased, code, name, handed_in) VALUES (1, " +
-            std::to_string(800 - 200 * i) + ", " + std::to_string(4 - i) + ", '" +
-            ScoreCode(1, 800 - 200 * i, 4 - i) + "', 'open " + std::to_string(i) + "', 1)"),
-                 PQerrorMessage(other));
+        QVERIFY2(
+            run("INSERT INTO results (level, score, erased, code, name, handed_in) VALUES (1, " +
+                std::to_string(800 - 200 * i) + ", " + std::to_string(4 - i) + ", '" +
+                ScoreCode(1, 800 - 200 * i, 4 - i) + "', 'open " + std::to_string(i) + "', 1)"),
+            PQerrorMessage(other));
     // Seven hand-ins, a transaction each: by their ids, some would fall in the stripes of the
     // other's entries; by their transactions, none does.
     for (int i = 0; i < 7; ++i) {
@@ -710,6 +714,50 @@ void RankingStoreTest::writersOfOneLevelDoNotWaitForEachOther() {
     }
     QVERIFY2(run("COMMIT"), PQerrorMessage(other));
     QCOMPARE(store->count(1), 10);
+}
+
+void RankingStoreTest::aRetryThatWaitsForItsFirstAttemptIsAnsweredAsIt() {
+    // The first attempt of a keyed hand-in, whose server died before it answered, is still
+    // committing when the client's retry reaches another server: the retry finds no entry under
+    // its key, and its insert waits for the first one's. Once that commits, the retry is
+    // answered as the first attempt would have been, not as a duplicate of it.
+    const std::string location = freshLocation(true);
+    auto store = RankingStore::open(location, std::chrono::seconds(10));
+    const auto connect = [&] {
+        return std::unique_ptr<PGconn, decltype(&PQfinish)>(PQconnectdb(location.c_str()),
+                                                            &PQfinish);
+    };
+    const auto first = connect();
+    const auto watcher = connect();
+    const auto value = [](PGconn* connection, const std::string& sql) {
+        PGresult* answer = PQexec(connection, sql.c_str());
+        std::string text = PQresultStatus(answer) == PGRES_TUPLES_OK && PQntuples(answer) == 1
+                               ? PQgetvalue(answer, 0, 0)
+                               : std::string("error: ") + PQerrorMessage(connection);
+        PQclear(answer);
+        return text;
+    };
+    const Submission mine = result(2, 400, 1, "c7");
+    QCOMPARE(value(first.get(), "BEGIN; SELECT 1"), "1");
+    const std::string firstId = value(
+        first.get(), "INSERT INTO results (level, score, erased, code, name, handed_in, submit_key)"
+                     " VALUES (2, 400, 1, '" +
+                         mine.code + "', 'c7', 1, 'c7-1') RETURNING id");
+    RankingStore::NewEntry retry;
+    retry.result = mine;
+    retry.handedIn = 2;
+    retry.key = "c7-1";
+    auto answer = std::async(std::launch::async, [&] { return store->add(retry); });
+    const auto waiting = [&] {
+        return value(watcher.get(), "SELECT count(*) FROM pg_stat_activity"
+                                    " WHERE wait_event_type = 'Lock'") == "1";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waiting(), 10000);
+    QCOMPARE(value(first.get(), "COMMIT; SELECT 1"), "1");
+    const RankingStore::Added added = answer.get();
+    QCOMPARE(added.outcome, RankingStore::Added::Outcome::Stored);
+    QCOMPARE(std::to_string(added.entry.id), firstId);
+    QCOMPARE(store->count(2), 1);
 }
 
 QTEST_GUILESS_MAIN(RankingStoreTest)
