@@ -149,8 +149,7 @@ wait_for 5 eval '[[ -z $(window_titled "バージョン情報") ]]' || fail "the
 
 # Exit ends the program; the icon leaves the top bar.
 click_shown_menu '終了(X)'
-wait_for 10 eval '! game_running' || fail "Exit does not end the program"
-wait "$game_pid" || fail "the program ended with status $? after Exit"
+expect_exit_ends_program
 wait_for 5 eval '[[ -z $(panel_icon) ]]' || fail "the icon stays in the top bar after Exit"
 note "exit: $(shot exit)"
 echo "game_gnome_appindicator: passed"

@@ -26,6 +26,11 @@ start_game() {
     game_pid=$!
 }
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
+# After the player chose Exit: the program ends, with status 0.
+expect_exit_ends_program() {
+    wait_for 10 eval '! game_running' || fail "Exit does not end the program"
+    wait "$game_pid" || fail "the program ended with status $? after Exit"
+}
 
 # The game's icon window inside the notification area: "X Y W H" (absolute), or nothing.
 tray_icon_geometry() {

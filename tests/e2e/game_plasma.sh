@@ -246,12 +246,7 @@ report_shown || fail "closing the About box closed the report"
 
 # Exit from the menu while the report is open ends the program; the item and its icon go.
 choose_in_menu x
-wait_for 10 eval '! game_running' || fail "Exit does not end the program"
-wait "$game_pid" || fail "the program ended with status $? after Exit"
-no_items() {
-    [[ -z $(busctl --user --json=short get-property "${WATCHER[@]}" RegisteredStatusNotifierItems |
-        jq -r '.data[]') ]]
-}
+expect_exit_ends_program
 wait_for 5 no_items || fail "the item stays registered after Exit"
 wait_for 10 tray_draws_none || fail "plasmashell's tray still draws the icon after Exit"
 note "exit: $(tray_shot exit)"

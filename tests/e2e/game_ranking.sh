@@ -146,6 +146,5 @@ keys_to "${report%% *}" Return
 wait_for 5 eval '! report_shown' || fail "the report does not close"
 open_tray_menu
 xdotool key x
-wait_for 10 eval '! game_running' || fail "Exit does not end the program"
-wait "$game_pid" || fail "the program ended with status $? after Exit"
+expect_exit_ends_program
 echo "game_ranking: passed"

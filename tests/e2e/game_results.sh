@@ -69,6 +69,5 @@ grep -Eq "^ *1 +$score +$erased +$code +$time_pattern$" <<<"$listing" ||
 
 open_tray_menu
 xdotool key x
-wait_for 10 eval '! game_running' || fail "Exit does not end the program"
-wait "$game_pid" || fail "the program ended with status $? after Exit"
+expect_exit_ends_program
 echo "game_results: passed"

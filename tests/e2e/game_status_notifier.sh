@@ -114,12 +114,7 @@ expect_report_verified かんたん
 
 # Exit from the menu while the report is open ends the program; the item goes.
 click_menu '終了(_X)'
-wait_for 10 eval '! game_running' || fail "Exit does not end the program"
-wait "$game_pid" || fail "the program ended with status $? after Exit"
-no_items() {
-    [[ -z $(busctl --user --json=short get-property "${WATCHER[@]}" RegisteredStatusNotifierItems |
-        jq -r '.data[]') ]]
-}
+expect_exit_ends_program
 wait_for 5 no_items || fail "the item stays registered after Exit"
 note "exit: $(shot exit)"
 echo "game_status_notifier: passed"

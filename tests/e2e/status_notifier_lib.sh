@@ -31,6 +31,11 @@ item_address() {
     return 1
 }
 item_registered() { [[ -n $(item_address) ]]; }
+# True when the watcher lists no item at all.
+no_items() {
+    [[ -z $(busctl --user --json=short get-property "${WATCHER[@]}" RegisteredStatusNotifierItems |
+        jq -r '.data[]') ]]
+}
 
 # Starts the game (start_game) and waits until its item has registered; sets item_name and
 # item_path.
