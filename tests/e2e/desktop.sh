@@ -94,6 +94,25 @@ ${2:-}
 EOF
 }
 
+# A Wayland compositor's displays, which its session wrote to $work_dir/run/displays
+# ("WAYLAND_DISPLAY DISPLAY"), exported; then its XWayland let in for this script's user and
+# awaited, and its X window manager, named WM_NAME (WM_LABEL in an error), awaited too. Dies as
+# wait_ready tells when one of them is not ready; PID is the compositor (or what runs it).
+#   use_xwayland PID LOG WM_LABEL WM_NAME
+use_xwayland() {
+    local pid=$1 log=$2 names
+    read -r -a names <"$work_dir/run/displays"
+    export WAYLAND_DISPLAY=$work_dir/run/${names[0]} DISPLAY=${names[1]}
+    # XWayland lets in its own user only; the programs under test run as this script's user.
+    if ((EUID == 0)); then
+        wait_ready --pid "$pid" XWayland "$log" "$WAIT_SECONDS" \
+            "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" || die "$ready_error"
+    fi
+    wait_ready --pid "$pid" XWayland "$log" "$WAIT_SECONDS" x_answers || die "$ready_error"
+    wait_ready --pid "$pid" "$3" "$log" "$WAIT_SECONDS" window_manager_ready "$4" ||
+        die "$ready_error"
+}
+
 take_shot() {
     local file=$1
     mkdir -p "$(dirname "$file")" || return 1
@@ -285,18 +304,8 @@ EOF
     # sway's log holds what sway starts (XWayland, waybar) too.
     local log=$work_dir/sway.log
     wait_ready --pid "$sway_pid" sway "$log" "$WAIT_SECONDS" sway_answers || die "$ready_error"
-    local names
-    read -r -a names <"$run/displays"
-    export WAYLAND_DISPLAY=$run/${names[0]} DISPLAY=${names[1]}
-    # XWayland lets in its own user only; the programs under test run as this script's user.
-    if ((EUID == 0)); then
-        wait_ready --pid "$sway_pid" XWayland "$log" "$WAIT_SECONDS" \
-            "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" || die "$ready_error"
-    fi
-    wait_ready --pid "$sway_pid" XWayland "$log" "$WAIT_SECONDS" x_answers || die "$ready_error"
-    # sway's X window manager names itself, and manages a window mapped now.
-    wait_ready --pid "$sway_pid" "sway's X window manager" "$log" "$WAIT_SECONDS" \
-        window_manager_ready "wlroots wm" || die "$ready_error"
+    # sway's X window manager names itself "wlroots wm".
+    use_xwayland "$sway_pid" "$log" "sway's X window manager" "wlroots wm"
     if $with_tray; then
         wait_ready --pid "$sway_pid" waybar "$log" "$WAIT_SECONDS" waybar_ready || die "$ready_error"
     fi

@@ -102,17 +102,7 @@ start_kde_desktop() {
     local log=$run/kwin.log
     wait_ready --pid "$kde_pid" kwin_wayland "$log" "$WAIT_SECONDS" kde_displays_known ||
         die "$ready_error"
-    local names
-    read -r -a names <"$run/displays"
-    export WAYLAND_DISPLAY=$run/${names[0]} DISPLAY=${names[1]}
-    # XWayland lets in its own user only; the programs under test run as this script's user.
-    if ((EUID == 0)); then
-        wait_ready --pid "$kde_pid" XWayland "$log" "$WAIT_SECONDS" \
-            "${as_desktop_user[@]}" xhost "+si:localuser:$(id -un)" || die "$ready_error"
-    fi
-    wait_ready --pid "$kde_pid" XWayland "$log" "$WAIT_SECONDS" x_answers || die "$ready_error"
-    wait_ready --pid "$kde_pid" "kwin's X window manager" "$log" "$WAIT_SECONDS" \
-        window_manager_ready KWin || die "$ready_error"
+    use_xwayland "$kde_pid" "$log" "kwin's X window manager" KWin
     # The player's pointer and keyboard, plugged in for the whole desktop (see kwin_input.py).
     # The log is there before the probe reads it: the background job may open it later.
     : >"$work_dir/input.log"
