@@ -182,9 +182,6 @@ void SqlStore::addIn(Session& session, PendingAdd& pending) {
             added.position = added.entry.rank - 1 + tiedBefore(session, added.entry);
         }
     };
-    if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
-        return answered(sameResult(added.entry.result, result) ? Outcome::Stored
-                                                               : Outcome::KeyTaken);
     bool inserted = false;
     session.run(Id::Insert,
                 {result.level, result.score, result.erased, result.code, result.name,
@@ -196,9 +193,9 @@ void SqlStore::addIn(Session& session, PendingAdd& pending) {
                     added.entry.id = row.integer(0);
                 });
     if (!inserted) {
-        // Which entry it ran into: nothing was written. Its own key first: an earlier attempt
-        // of this hand-in, unheard by its client, may have committed while this insert waited
-        // for it (on PostgreSQL, after the look-up by key above).
+        // Which entry it ran into: nothing was written. Its own key first (the key is unique,
+        // so a retry's insert always runs into its first attempt's entry, also when that one
+        // committed while this insert waited for it).
         if (!entry.key.empty() && found(Id::FindKey, {std::string_view(entry.key)}))
             return answered(sameResult(added.entry.result, result) ? Outcome::Stored
                                                                    : Outcome::KeyTaken);
